@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Checks the symbol stores against binutils on the unstripped builds they came from.
+
+For Brevant.exe and the symbol lookup host of both architectures, the addresses asked are
+every public function's start, an address inside each function, and every line-table row
+with the addresses just after and just before it. For each, the store's answer must name
+the same function start and name as nm (the symbol at or before the address), and the same
+unit (source file name without folder and extension) and line as `addr2line -f -C`.
+
+The stripped executables answer through symdump, which reads the embedded store natively;
+the 64-bit host also answers for itself at run time under wine64, through the lookups a
+crash report uses. Exit code 0 when no answer disagrees."""
+
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = REPO / "build"
+sys.path.insert(0, str(REPO / "tests" / "e2e"))
+
+SYMDUMP = BUILD / "native" / "bin" / "symdump"
+TOOL_PREFIX = {32: "i686-w64-mingw32-", 64: "x86_64-w64-mingw32-"}
+BATCH = 4000
+
+
+def run(arguments, input_text=None):
+    return subprocess.run(arguments, input=input_text, capture_output=True, text=True, check=True).stdout
+
+
+def code_sections(bits, image):
+    """(start, end) virtual address ranges of the sections flagged CODE, and the image base."""
+    ranges = []
+    lines = run([TOOL_PREFIX[bits] + "objdump", "-h", str(image)]).splitlines()
+    for header, flags in zip(lines, lines[1:]):
+        fields = header.split()
+        if len(fields) >= 7 and fields[0].isdigit() and "CODE" in flags:
+            start = int(fields[3], 16)
+            ranges.append((start, start + int(fields[2], 16)))
+    base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", run([TOOL_PREFIX[bits] + "objdump", "-p", str(image)])).group(1), 16)
+    return ranges, base
+
+
+def public_symbols(bits, image, code):
+    """address -> demangled names, for symbols in code that are not section names."""
+    symbols = {}
+    for line in run([TOOL_PREFIX[bits] + "nm", "-n", "--defined-only", "-C", str(image)]).splitlines():
+        address, _, name = line[:line.index(" ")], line[line.index(" ") + 1], line[line.index(" ") + 3:]
+        address = int(address, 16)
+        if name.startswith(".") or not any(start <= address < end for start, end in code):
+            continue
+        symbols.setdefault(address, set()).add(name)
+    return symbols
+
+
+def line_rows(bits, image, code):
+    listing = run([TOOL_PREFIX[bits] + "objdump", "-w", "--dwarf=decodedline", str(image)])
+    rows = set()
+    for match in re.finditer(r"^\S.*?\s+(?:\d+|-)\s+0x([0-9a-f]+)", listing, re.MULTILINE):
+        address = int(match.group(1), 16)
+        if any(start <= address < end for start, end in code):
+            rows.add(address)
+    return rows
+
+
+def addresses_to_ask(symbols, rows, code):
+    starts = sorted(symbols)
+    asked = set(starts)
+    for start, following in zip(starts, starts[1:] + [max(end for _, end in code)]):
+        asked.add(start + (following - start) // 2)
+    for row in rows:
+        asked.update((row, row + 1, row - 1))
+    return sorted(address for address in asked if any(start <= address < end for start, end in code))
+
+
+def unit_of(path):
+    if path.startswith("??"):
+        return ""
+    name = re.split(r"[\\/]", path)[-1]
+    return name[:name.rindex(".")] if "." in name[1:] else name
+
+
+def addr2line_answers(bits, image, addresses):
+    answers = {}
+    for chunk in range(0, len(addresses), BATCH):
+        part = addresses[chunk:chunk + BATCH]
+        output = run([TOOL_PREFIX[bits] + "addr2line", "-a", "-f", "-C", "-e", str(image)],
+                     "\n".join(f"{address:x}" for address in part) + "\n").splitlines()
+        for index, address in enumerate(part):
+            location = output[3 * index + 2].split(" (discriminator")[0]
+            path, _, line = location.rpartition(":")
+            answers[address] = (unit_of(path), int(line) if line.isdigit() else 0)
+    return answers
+
+
+def symdump_answers(image, addresses):
+    answers = {}
+    for chunk in range(0, len(addresses), BATCH):
+        output = run([str(SYMDUMP), str(image)] + [f"{address:x}" for address in addresses[chunk:chunk + BATCH]])
+        for line in output.splitlines():
+            address, start, unit, number, name = line.split("\t", 4)
+            answers[int(address, 16)] = (int(start, 16) if start else None, name, unit, int(number))
+    return answers
+
+
+def host_answers(image, base, addresses):
+    """The 64-bit lookup host describes the addresses of its own code under wine64."""
+    from wine_prefix import WinePrefix, windows_path
+    prefix = WinePrefix(64)
+    prefix.ensure_created()
+    try:
+        with tempfile.TemporaryDirectory(dir=BUILD) as work:
+            request, reply = Path(work) / "addresses.txt", Path(work) / "answers.txt"
+            request.write_text("".join(f"{address - base:x}\n" for address in addresses))
+            completed = prefix.run([str(image), windows_path(request), windows_path(reply)], timeout=600)
+            if completed.returncode != 0:
+                raise RuntimeError(f"lookup host failed with exit code {completed.returncode}")
+            answers = {}
+            for line in reply.read_text().splitlines():
+                offset, start, unit, number, name = line.split("\t", 4)
+                answers[base + int(offset, 16)] = (base + int(start, 16) if start else None, name, unit, int(number))
+            return answers
+    finally:
+        prefix.stop()
+
+
+def disagreements(symbols, lines, answers, addresses):
+    starts = sorted(symbols)
+    found = []
+    index = 0
+    for address in addresses:
+        while index < len(starts) and starts[index] <= address:
+            index += 1
+        expected_start = starts[index - 1] if index > 0 else None
+        start, name, unit, line = answers.get(address, (None, "", "", 0))
+        expected_unit, expected_line = lines[address]
+        if start != expected_start or (expected_start is not None and name not in symbols[expected_start]):
+            found.append(f"{address:x}: function {start and hex(start)} {name!r}, nm says "
+                         f"{expected_start and hex(expected_start)} {sorted(symbols.get(expected_start, []))}")
+        if (unit, line) != (expected_unit, expected_line):
+            found.append(f"{address:x}: {unit}:{line}, addr2line says {expected_unit}:{expected_line}")
+    return found
+
+
+def check(label, bits, debug_image, answer):
+    code, base = code_sections(bits, debug_image)
+    symbols = public_symbols(bits, debug_image, code)
+    addresses = addresses_to_ask(symbols, line_rows(bits, debug_image, code), code)
+    lines = addr2line_answers(bits, debug_image, addresses)
+    found = disagreements(symbols, lines, answer(base, addresses), addresses)
+    with_line = sum(1 for address in addresses if lines[address][1] > 0)
+    print(f"{label}: {len(addresses)} addresses ({with_line} with a line), {len(symbols)} functions, "
+          f"{len(found)} disagreements")
+    for text in found[:20]:
+        print("   ", text)
+    return not found
+
+
+def main():
+    passed = True
+    for bits in (32, 64):
+        out = BUILD / f"win{bits}"
+        for name, shipped in (("Brevant", out / "Brevant.exe"), ("lookup_host", out / "tests" / "lookup_host.exe")):
+            debug = shipped.parent / "debug" / shipped.name
+            passed &= check(f"{name} {bits}-bit, symdump on the stripped file", bits, debug,
+                            lambda base, addresses, shipped=shipped: symdump_answers(shipped, addresses))
+    host = BUILD / "win64" / "tests" / "lookup_host.exe"
+    passed &= check("lookup_host 64-bit, its own lookups at run time under wine64", 64,
+                    host.parent / "debug" / host.name,
+                    lambda base, addresses: host_answers(host, base, addresses))
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
