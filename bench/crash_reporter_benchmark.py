@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The crash reporter's costs under wine64, each against a baseline in the same run:
+
+- start-up of Brevant.exe with the crash reporter active against the same program with it
+  inactive (its settings block is not valid), interleaved (target: at most 1.10);
+- a throw and catch through 20 frames with the crash reporter against a program without it
+  (target: at most 1.25);
+- the time from a fault in a worker thread to the first exception handler's call, median
+  (target: under 5 ms)."""
+
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+
+from launcher_world import LauncherWorld  # noqa: E402
+from wine_prefix import BUILD, WinePrefix  # noqa: E402
+
+ROUNDS = 25
+
+
+def wall_time(prefix, arguments):
+    started = time.perf_counter()
+    completed = prefix.run(arguments, timeout=120)
+    elapsed = time.perf_counter() - started
+    if completed.returncode != 0:
+        raise SystemExit(f"benchmark: {arguments[0]} ended with {completed.returncode}")
+    return elapsed, completed.stdout.decode()
+
+
+def verdict(ratio, target):
+    return f"{ratio:.2f} ({'within' if ratio <= target else 'above'} target of {target})"
+
+
+def main():
+    bench = BUILD / "win64" / "bench"
+    world = LauncherWorld(WinePrefix(), BUILD / "win64" / "Brevant.exe", BUILD / "win64" / "stand_ins", "bench64")
+    world.install()
+    world.set_registry(browsers=())
+    directory, windows = world.case_directory("reporter_bench")
+    (directory / "missing.ini").write_text("[Paths]\r\nBrowser=3\r\nURL=localhost:8000\r\n")
+    starts = {
+        "active": [str(world.brevant_exe), f"/configfile:{windows}\\missing.ini"],
+        "inactive": [str(bench / "Brevant_reporter_inactive.exe"), f"/configfile:{windows}\\missing.ini"],
+    }
+    throws = {"with": [str(bench / "throw_with_reporter.exe")], "without": [str(bench / "throw_without_reporter.exe")]}
+    try:
+        for arguments in list(starts.values()) + list(throws.values()):
+            wall_time(world.prefix, arguments)
+        start_times = {name: [] for name in starts}
+        throw_times = {name: [] for name in throws}
+        for _ in range(ROUNDS):
+            for name, arguments in starts.items():
+                start_times[name].append(wall_time(world.prefix, arguments)[0])
+        for _ in range(5):
+            for name, arguments in throws.items():
+                throw_times[name].append(float(wall_time(world.prefix, arguments)[1].split()[0]))
+        _, latency_output = wall_time(world.prefix, [str(bench / "fault_latency.exe")])
+    finally:
+        world.prefix.stop()
+    start = {name: statistics.median(values) for name, values in start_times.items()}
+    print(f"start-up, crash reporter active: median {start['active'] * 1000:.1f} ms; inactive: "
+          f"{start['inactive'] * 1000:.1f} ms; ratio {verdict(start['active'] / start['inactive'], 1.10)}")
+    throw = {name: statistics.median(values) for name, values in throw_times.items()}
+    print(f"20000 throws through 20 frames: with the crash reporter {throw['with']:.1f} ms, without "
+          f"{throw['without']:.1f} ms; ratio {verdict(throw['with'] / throw['without'], 1.25)}")
+    latencies = [float(line) for line in latency_output.split()]
+    median = statistics.median(latencies)
+    print(f"fault in a worker thread to the first handler: median {median:.2f} ms over {len(latencies)} faults "
+          f"({'under' if median < 5 else 'not under'} the target of 5 ms)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
