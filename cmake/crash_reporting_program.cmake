@@ -40,7 +40,7 @@ function(brevant_add_crash_reporting_program name)
     endif()
 
     add_library(${name}_objects OBJECT ${arg_SOURCES})
-    target_link_libraries(${name}_objects PUBLIC brevant_crash_reporter_runtime brevant_crashreport_core_win32)
+    target_link_libraries(${name}_objects PUBLIC brevant_crash_reporter_runtime brevant_crashreport_runtime)
     target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
 
     set(resources ${arg_RESOURCES})
@@ -73,7 +73,7 @@ function(brevant_add_crash_reporting_program name)
         LINK_OPTIONS ${runtime_options} ${arg_LINK_OPTIONS})
     foreach(link ${name}_first_link ${name})
         # Object libraries hand over their objects only when linked directly.
-        target_link_libraries(${link} PRIVATE brevant_crash_reporter_runtime)
+        target_link_libraries(${link} PRIVATE brevant_crash_reporter_runtime brevant_crashreport_interception)
         set_target_properties(${link} PROPERTIES LINKER_LANGUAGE CXX)
     endforeach()
     brevant_embed_crash_resources(${name}_first_link ${name})

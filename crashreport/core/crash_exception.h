@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/bug_report.h"
-#include "crashreport/core/crash_settings.h"
+#include "crashreport/report/bug_report.h"
+#include "crashreport/report/report_subject.h"
+#include "crashreport/settings/crash_settings.h"
 #include "crashreport/core/exception_filters.h"
-#include "crashreport/crash_reporter.h"
+#include "crashreport/api/crash_exception_interface.h"
 
 namespace brevant::crashreport {
 
@@ -25,34 +26,17 @@ struct ExceptionObjectInfo {
     ClassMatcher isOrDerives;  // null: matches nothing
 };
 
-// An earlier exception of the crashed thread that was still pending.
-struct InnerExceptionInfo {
-    std::u16string exceptClass;
-    std::u16string exceptMessage;
-    bool extException = false;
-    bool bcbTermination = false;
-    std::uintptr_t exceptAddr = 0;
-    std::vector<std::uint8_t> context;
-};
-
-struct CrashExceptionFacts {
-    TExceptType type = TExceptType::etNormal;
+// Everything known of the exception when it is created; the report reads its own share.
+struct CrashExceptionFacts : ReportedException {
     ExceptionObjectInfo object;
-    std::uintptr_t address = 0;
     bool canContinue = true;
-    std::uint32_t crashedThreadId = 0;
-    std::uintptr_t stackPointer = 0;
-    std::uintptr_t framePointer = 0;
-    std::vector<std::uint8_t> context;   // the platform's CONTEXT; empty when none was given
     std::vector<std::uint8_t> osRecord;  // the platform's EXCEPTION_RECORD; zero when none
     TExceptSource source = TExceptSource::esManual;
     void* relatedObject = nullptr;
     std::uintptr_t package = 0;
-    std::string preparedStack;
-    std::vector<InnerExceptionInfo> inner;  // newest first
 };
 
-class CrashException final : public CrashSettings, public ICrashException, public ExceptionFieldsOwner {
+class CrashException final : public CrashSettings, public ReportSubject {
 public:
     // Creates the exception for the settings' module and applies the filters.
     static RefPtr<CrashException> Create(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts);
@@ -91,14 +75,13 @@ public:
     void SetModified() override { ReportModified(); }
     // The change counter: a text built while it moved is handed out but not cached.
     std::uint64_t ReportChangeCount();
-    std::u16string CachedReportText(std::uint64_t& changeCount);
-    void CacheReportText(const std::u16string& text, std::uint64_t countAtStart);
+    std::u16string CachedReportText(std::uint64_t& changeCount) override;
+    void CacheReportText(const std::u16string& text, std::uint64_t countAtStart) override;
     // The exception's report, made on first use; null where no report can be built.
     BugReport* Report();
     // Marks the report complete; in post-processing this runs the completion hook.
-    void ReportCompleted();
-    // Only the mark, for the report's last change to carry it to the callbacks.
-    void MarkReportComplete() { complete_ = true; }
+    void ReportCompleted() override;
+    void MarkReportComplete() override { complete_ = true; }
     // Runs when the report becomes complete during post-processing (at once when it already
     // is); an empty hook clears it, waiting for a running one.
     void SetCompletionHook(std::function<void()> hook);
@@ -127,6 +110,11 @@ public:
     void SetShowAssistant(const std::u16string& name) override { filters_.showAssistant = name; }
 
     const CrashExceptionFacts& Facts() const { return facts_; }
+    const ReportedException& Reported() const override { return facts_; }
+    bool ExceptClassIsOrDerives(std::u16string_view className) override {
+        return facts_.object.isOrDerives && facts_.object.isOrDerives(className);
+    }
+    std::u16string SettingText(std::string_view name) override { return GetPropStr(name); }
     // The exception's own PauseThreads value, as the filters left it.
     bool PausesThreads() { return GetSuspendThreads(); }
     bool ReportComplete() const { return complete_; }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "crashreport/core/crash_settings_interfaces.h"
-#include "crashreport/core/exception_kinds.h"
+#include "crashreport/api/crash_settings_interfaces.h"
+#include "crashreport/api/exception_kinds.h"
 
 namespace brevant::crashreport {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crashreport/core/exception_kinds.h"
+#include "crashreport/api/exception_kinds.h"
 
 namespace brevant::crashreport {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "crashreport/crash_reporter.h"
+#include "crashreport/api/crash_exception_interface.h"
 
 namespace brevant::crashreport {
 

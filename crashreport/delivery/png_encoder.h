@@ -5,7 +5,7 @@
 #include <string>
 
 #include "crashreport/delivery/pixel_picture.h"
-#include "crashreport/delivery/png_format.h"
+#include "crashreport/api/png_format.h"
 
 namespace brevant::crashreport {
 

@@ -1,4 +1,4 @@
-#include "crashreport/delivery/png_format.h"
+#include "crashreport/api/png_format.h"
 
 namespace brevant::crashreport {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "crashreport/core/module_handle.h"
+#include "crashreport/api/module_handle.h"
 
 namespace brevant::crashreport {
 

@@ -20,36 +20,16 @@ Registry& TheRegistry() {
     return *registry;
 }
 
-void Register(std::u16string_view name, std::u16string_view description, ReportPluginCallbacks callbacks,
-              bool isSection) {
+}  // namespace
+
+void RegisterReportPlugin(std::u16string_view name, std::u16string_view description, ReportPluginCallbacks callbacks,
+                          bool isSection) {
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
     registry.plugins.push_back({std::u16string(name), std::u16string(description), callbacks, isSection});
 }
 
-}  // namespace
-
-void AddReportPlugin(std::u16string_view name, std::u16string_view description, TBugReportPluginA callback,
-                     bool isSection) {
-    Register(name, description, {callback, nullptr, nullptr, nullptr}, isSection);
-}
-
-void AddReportPlugin(std::u16string_view name, std::u16string_view description, TBugReportPluginW callback,
-                     bool isSection) {
-    Register(name, description, {nullptr, callback, nullptr, nullptr}, isSection);
-}
-
-void AddReportPlugin(std::u16string_view name, std::u16string_view description, TBugReportPluginExA callback,
-                     bool isSection) {
-    Register(name, description, {nullptr, nullptr, callback, nullptr}, isSection);
-}
-
-void AddReportPlugin(std::u16string_view name, std::u16string_view description, TBugReportPluginExW callback,
-                     bool isSection) {
-    Register(name, description, {nullptr, nullptr, nullptr, callback}, isSection);
-}
-
-void RemoveReportPlugin(std::u16string_view name) {
+void UnregisterReportPlugin(std::u16string_view name) {
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
     for (auto it = registry.plugins.begin(); it != registry.plugins.end(); ++it) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crashreport/crash_reporter.h"
+#include "crashreport/api/crash_exception_interface.h"
 
 namespace brevant::crashreport {
 
@@ -16,6 +16,12 @@ struct ReportPlugin {
     ReportPluginCallbacks callbacks;
     bool isSection = false;
 };
+
+// The process's plug-in registry; a name may be registered more than once, and unregistering
+// removes the first plug-in of exactly that name.
+void RegisterReportPlugin(std::u16string_view name, std::u16string_view description, ReportPluginCallbacks callbacks,
+                          bool isSection);
+void UnregisterReportPlugin(std::u16string_view name);
 
 // A copy of the registry, in registration order.
 std::vector<ReportPlugin> RegisteredReportPlugins();

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crashreport/core/property_stream.h"
+#include "crashreport/settings/property_stream.h"
 
 namespace brevant::crashreport {
 

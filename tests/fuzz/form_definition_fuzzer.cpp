@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-#include "crashreport/core/property_stream.h"
+#include "crashreport/settings/property_stream.h"
 #include "crashreport/ui/form_definition.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/utf16_text.h"
-#include "crashreport/core/settings_stream.h"
+#include "crashreport/settings/settings_stream.h"
 #include "crashreport/ui/form_definition.h"
 #include "tools/property_stream_compiler/property_text.h"
 

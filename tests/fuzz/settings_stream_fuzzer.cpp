@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "crashreport/core/settings_block.h"
-#include "crashreport/core/settings_stream.h"
+#include "crashreport/settings/settings_block.h"
+#include "crashreport/settings/settings_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevant::crashreport;

@@ -12,7 +12,7 @@
 #include "base/number_text.h"
 #include "base/utf16_text.h"
 
-#include "crashreport/core/bug_report.h"
+#include "crashreport/report/bug_report.h"
 #include "crashreport/core/crash_exception.h"
 #include "crashreport/report/report_plugins.h"
 #include "crashreport/report/report_text.h"
@@ -106,13 +106,13 @@ protected:
     void SetUp() override {
         host.streams[ScriptedHost::kProgram] = ShippedSettingsStream();
         SetReportPlatform(&process);
-        AddReportPlugin(u"sectionplugin", u"", SectionPlugin, true);
-        AddReportPlugin(u"emptyplugin", u"", EmptyPlugin, true);
-        AddReportPlugin(u"failingplugin", u"", FailingPlugin, true);
-        AddReportPlugin(u"headerplugin", u"", HeaderPlugin, false);
+        RegisterReportPlugin(u"sectionplugin", u"", {.w = SectionPlugin}, true);
+        RegisterReportPlugin(u"emptyplugin", u"", {.a = EmptyPlugin}, true);
+        RegisterReportPlugin(u"failingplugin", u"", {.exW = FailingPlugin}, true);
+        RegisterReportPlugin(u"headerplugin", u"", {.exA = HeaderPlugin}, false);
     }
     void TearDown() override {
-        for (auto name : {u"sectionplugin", u"emptyplugin", u"failingplugin", u"headerplugin"}) RemoveReportPlugin(name);
+        for (auto name : {u"sectionplugin", u"emptyplugin", u"failingplugin", u"headerplugin"}) UnregisterReportPlugin(name);
         SetReportPlatform(nullptr);
         CrashSettings::SetMainSettings(nullptr);
     }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/crash_settings.h"
-#include "crashreport/core/default_settings.h"
+#include "crashreport/settings/crash_settings.h"
+#include "crashreport/settings/default_settings.h"
 #include "scripted_settings.h"
 
 namespace brevant::crashreport {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/property_stream.h"
-#include "crashreport/core/settings_stream.h"
+#include "crashreport/settings/property_stream.h"
+#include "crashreport/settings/settings_stream.h"
 
 namespace brevant::tools {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/crash_settings.h"
-#include "crashreport/core/settings_stream.h"
+#include "crashreport/settings/crash_settings.h"
+#include "crashreport/settings/settings_stream.h"
 #include "tools/property_stream_compiler/property_text.h"
 
 namespace brevant::crashreport {

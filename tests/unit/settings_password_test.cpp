@@ -1,4 +1,4 @@
-#include "crashreport/core/settings_password.h"
+#include "crashreport/settings/settings_password.h"
 
 #include <gtest/gtest.h>
 

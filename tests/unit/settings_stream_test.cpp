@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/settings_stream.h"
+#include "crashreport/settings/settings_stream.h"
 
 namespace brevant::crashreport {
 namespace {

@@ -1,4 +1,4 @@
-#include "crashreport/core/win32/shared_settings_buffer.h"
+#include "crashreport/settings/win32/shared_settings_buffer.h"
 
 #include <windows.h>
 // After windows.h, which they build on.
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/crash_settings.h"
-#include "crashreport/core/win32/settings_lookup.h"
-#include "crashreport/core/win32/win32_settings_host.h"
+#include "crashreport/settings/crash_settings.h"
+#include "crashreport/settings/win32/settings_lookup.h"
+#include "crashreport/settings/win32/win32_settings_host.h"
 #include "settings_test_modules.h"
 
 namespace brevant::crashreport {

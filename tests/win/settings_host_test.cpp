@@ -1,4 +1,4 @@
-#include "crashreport/core/win32/win32_settings_host.h"
+#include "crashreport/settings/win32/win32_settings_host.h"
 
 #include <windows.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/utf16_text.h"
-#include "crashreport/core/crash_settings.h"
-#include "crashreport/core/win32/settings_lookup.h"
-#include "crashreport/core/win32/settings_resource.h"
+#include "crashreport/settings/crash_settings.h"
+#include "crashreport/settings/win32/settings_lookup.h"
+#include "crashreport/settings/win32/settings_resource.h"
 #include "settings_test_modules.h"
 
 namespace brevant::crashreport {

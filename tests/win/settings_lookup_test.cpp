@@ -1,4 +1,4 @@
-#include "crashreport/core/win32/settings_lookup.h"
+#include "crashreport/settings/win32/settings_lookup.h"
 
 #include <windows.h>
 

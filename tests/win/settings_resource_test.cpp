@@ -1,4 +1,4 @@
-#include "crashreport/core/win32/settings_resource.h"
+#include "crashreport/settings/win32/settings_resource.h"
 
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/crash_settings.h"
-#include "crashreport/core/settings_password.h"
-#include "crashreport/core/win32/reporter_message_box.h"
+#include "crashreport/settings/crash_settings.h"
+#include "crashreport/settings/settings_password.h"
+#include "base/win32/reporter_message_box.h"
 #include "settings_test_modules.h"
 
 namespace brevant::crashreport {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/win32/wide_text.h"
-#include "crashreport/core/module_handle.h"
+#include "crashreport/api/module_handle.h"
 
 namespace brevant::crashreport {
 

@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "base/utf16_text.h"
-#include "crashreport/core/crash_settings.h"
-#include "crashreport/core/win32/settings_lookup.h"
+#include "crashreport/settings/crash_settings.h"
+#include "crashreport/settings/win32/settings_lookup.h"
 #include "settings_test_modules.h"
 
 namespace brevant::crashreport {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/utf16_text.h"
-#include "crashreport/core/settings_stream.h"
+#include "crashreport/settings/settings_stream.h"
 #include "crashreport/ui/form_definition.h"
 
 namespace brevant::crashreport {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "crashreport/core/property_stream.h"
+#include "crashreport/settings/property_stream.h"
 
 namespace brevant::tools {
 

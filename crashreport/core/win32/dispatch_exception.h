@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include "base/win32/loader_lock.h"
+
 #include <cstdint>
 #include <typeinfo>
 
-#include "crashreport/core/exception_kinds.h"
+#include "crashreport/api/exception_kinds.h"
 
 namespace brevant::crashreport {
 
@@ -38,12 +40,6 @@ DWORD HandlingThreadId();
 // Called on the handling thread when something faulted in it beyond repair (a handler that
 // faults): a new handling thread takes over the pipe, the waiting thread goes on.
 void ReplaceFailedHandlingThread();
-
-// Whether this or another thread holds the loader lock (or the environment lock), waiting up
-// to limit ms for it to be let go.
-bool LoaderLockHeld(DWORD limitMs);
-// How long the user-facing steps (dialogs, mail, the send thread) wait for the loader lock.
-inline constexpr DWORD kLoaderLockWaitMs = 250;
 
 // Set while handlers run on the main thread through the synchronised call.
 void SetMainThreadFiringHandlers(bool firing);

@@ -6,7 +6,7 @@
 
 #include "base/number_text.h"
 #include "base/win32/wide_text.h"
-#include "crashreport/core/win32/user32_functions.h"
+#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 

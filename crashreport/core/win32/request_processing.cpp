@@ -12,14 +12,12 @@
 #include "crashreport/core/win32/freeze_watch.h"
 #include "crashreport/core/win32/message_window.h"
 #include "crashreport/core/win32/raise_records.h"
-#include "crashreport/core/win32/report_file_saving.h"
-#include "crashreport/core/win32/settings_lookup.h"
-#include "crashreport/core/win32/shared_object_security.h"
+#include "crashreport/settings/win32/settings_lookup.h"
+#include "base/win32/shared_object_security.h"
 #include "crashreport/core/win32/sync_call.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "crashreport/core/win32/win32_settings_host.h"
-#include "crashreport/delivery/win32/reporter_temp_folder.h"
+#include "crashreport/settings/win32/win32_settings_host.h"
 
 namespace brevant::crashreport {
 
@@ -27,73 +25,6 @@ namespace {
 
 constexpr UINT kExitClose = 1;
 constexpr UINT kExitRestart = 2;
-
-std::int64_t SecondsSince1601() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) /
-                                     10'000'000);
-}
-
-bool ExecutableIsConsoleProgram() {
-    const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
-}
-
-class Win32HandlingPlatform final : public HandlingPlatform {
-public:
-    std::int64_t Now() override { return SecondsSince1601(); }
-    void DeleteTemporaryFolder() override { DeleteReporterTempFolder(); }
-    bool HasProcessWideRole() override { return true; }
-    void PauseOtherThreads(std::uint32_t keepRunning) override { crashreport::PauseOtherThreads(keepRunning); }
-    void ResumeOtherThreads() override { crashreport::ResumeOtherThreads(); }
-    void ResetFreezeWatch() override { crashreport::ResetFreezeWatch(); }
-    void CaptureScreenShot(CrashException& exc) override { exc.ScreenShot(); }
-    // Fills what is cheap now; the stacks and lists are completed in a thread of their own.
-    void StartBugReport(CrashException& exc) override {
-        if (BugReport* report = exc.Report()) {
-            report->GetBugReportHeader();
-            report->GetBugReportSections();
-        }
-    }
-    bool CallOnMainThread(TFireHandlersParams& params, bool resumeMainThread) override {
-        const bool released = resumeMainThread && ResumeMainThread();
-        const bool answered = CallHandlersOnMainThread(params);
-        if (released) SuspendMainThread();
-        return answered;
-    }
-    // The exception box will present the exception here. Until it exists nothing is shown, so
-    // the decision is the automatic one, as for a box that shows nothing.
-    bool Show(CrashException&) override { return false; }
-    // Until the dialog toolkit exists an assistant shows nothing and counts as confirmed, so
-    // that sending, saving and printing go on as without one.
-    AssistantOutcome RunAssistant(const BuiltAssistant&, CrashException&, void*) override {
-        return AssistantOutcome::confirmed;
-    }
-    // The report is saved once, whatever the decision; a mail being sent may be waited for.
-    void FinishHandling(CrashException& exc, bool waitForSend) override {
-        if (exc.CriticalBugReportCallbackExists() ||
-            (exc.GetCallHandlers() && ProcessHandlerLists().HasExceptionHandlerFor(TExceptPhase::epCompleteReport))) {
-            exc.GetBugReport();
-        }
-        if (DeliveryPlatform* delivery = TheDeliveryPlatform()) AutoSaveOnce(*delivery, exc);
-        if (waitForSend) exc.WaitForSendThread();
-    }
-    void TerminateWithExitCode() override { crashreport::TerminateWithExitCode(); }
-    void RestartProcess() override { crashreport::RestartProcess(nullptr); }
-    bool IsConsoleProgram() override { return ExecutableIsConsoleProgram(); }
-};
-
-}  // namespace
-
-HandlingPlatform& ProcessHandlingPlatform() {
-    static Win32HandlingPlatform platform;
-    return platform;
-}
-
-namespace {
 
 CrashExceptionFacts FactsOf(const HandleRequest& request) {
     CrashExceptionFacts facts;
@@ -132,7 +63,13 @@ std::wstring RestartBlockName(DWORD processId) {
     return ToWide(u"QuarrexRestart" + ProcessIdSuffix(processId));
 }
 
+HandlingContext* installedContext = nullptr;
+
 }  // namespace
+
+void InstallHandlingContext(HandlingContext& context) {
+    installedContext = &context;
+}
 
 ExceptTimeHistory& ProcessExceptTimeHistory() {
     static ExceptTimeHistory history;
@@ -144,8 +81,7 @@ void ProcessRequest(const HandleRequest& request) {
         CrashExceptionFacts facts = FactsOf(request);
         const ModuleHandle module = SettingsModuleFor(facts.address);
         RefPtr<CrashException> exc = CrashException::Create(ProcessSettingsHost(), module, std::move(facts));
-        HandlingContext context{ProcessHandlingPlatform(), ProcessHandlerLists(), ProcessExceptTimeHistory(), 0};
-        ProcessException(context, *exc);
+        if (installedContext) ProcessException(*installedContext, *exc);
     } catch (...) {
         // The faulting thread goes on whatever happened here.
     }

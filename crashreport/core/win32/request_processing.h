@@ -4,14 +4,15 @@
 
 #include "crashreport/core/except_time_history.h"
 #include "crashreport/core/handle_request.h"
-#include "crashreport/core/handling_platform.h"
+#include "crashreport/core/process_exception.h"
 
 namespace brevant::crashreport {
 
-void ProcessRequest(const HandleRequest& request);
+// The ports every exception's handling goes through, handed in once at the start; until then
+// a request is let go unhandled.
+void InstallHandlingContext(HandlingContext& context);
 
-// The process around the handling of every exception.
-HandlingPlatform& ProcessHandlingPlatform();
+void ProcessRequest(const HandleRequest& request);
 
 // The process's exception times; a restarted program inherits them.
 ExceptTimeHistory& ProcessExceptTimeHistory();

@@ -6,7 +6,7 @@
 #include "crashreport/core/win32/message_window.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "crashreport/core/win32/user32_functions.h"
+#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 

@@ -6,8 +6,8 @@
 
 #include "base/win32/wide_text.h"
 #include "crashreport/core/thread_texts.h"
-#include "crashreport/core/win32/reporter_message_box.h"
-#include "crashreport/core/win32/shared_object_security.h"
+#include "base/win32/reporter_message_box.h"
+#include "base/win32/shared_object_security.h"
 
 namespace brevant::crashreport {
 

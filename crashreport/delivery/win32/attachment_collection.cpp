@@ -58,12 +58,12 @@ bool IsExistingFile(std::u16string_view path) {
 }
 
 CollectedAttachments CollectAttachments(CrashException& settings, const CrashAttachments& attachments,
-                                        bool inBackground, bool silent, HWND parentWindow) {
+                                        bool inBackground, bool silent, HWND parentWindow,
+                                        ProgressAlertFactory progressAlerts) {
     CollectedAttachments collected;
-    collected.progress = CreateProgressAlert(settings.GetSendBoxTitle(), reinterpret_cast<HMODULE>(settings.Module()),
-                                             u"QRXSEND");
-    collected.progress->AddArea(100, settings.GetPrepareAttachMsg());
-    if (!silent || settings.GetAutoSendPrgrBox()) {
+    if (progressAlerts) collected.progress = progressAlerts(settings.GetSendBoxTitle(), settings.Module(), u"QRXSEND");
+    if (collected.progress) collected.progress->AddArea(100, settings.GetPrepareAttachMsg());
+    if (collected.progress && (!silent || settings.GetAutoSendPrgrBox())) {
         if (inBackground) collected.progress->Show(nullptr, false);
         else collected.progress->Show(parentWindow, true);
     }

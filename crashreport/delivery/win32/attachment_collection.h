@@ -9,7 +9,7 @@
 
 #include "crashreport/core/crash_exception.h"
 #include "crashreport/report/crash_attachments.h"
-#include "crashreport/ui/win32/progress_alert.h"
+#include "crashreport/api/progress_alert.h"
 
 namespace brevant::crashreport {
 
@@ -23,7 +23,9 @@ struct CollectedAttachments {
 // A file (not a folder) that exists.
 bool IsExistingFile(std::u16string_view path);
 
+// The send progress box comes from progressAlerts; without a factory there is none.
 CollectedAttachments CollectAttachments(CrashException& settings, const CrashAttachments& attachments,
-                                        bool inBackground, bool silent, HWND parentWindow);
+                                        bool inBackground, bool silent, HWND parentWindow,
+                                        ProgressAlertFactory progressAlerts);
 
 }  // namespace brevant::crashreport

@@ -3,7 +3,7 @@
 #include "crashreport/delivery/bmp_bytes.h"
 #include "crashreport/delivery/png_encoder.h"
 #include "crashreport/delivery/zoom.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "base/reference_counted_object.h"
-#include "crashreport/delivery/nv_bitmap.h"
+#include "crashreport/api/nv_bitmap.h"
 #include "crashreport/delivery/pixel_picture.h"
 
 namespace brevant::crashreport {

@@ -1,11 +1,11 @@
 #include <windows.h>
 #include <mapi.h>
 
-#include "crashreport/core/win32/dispatch_exception.h"
+#include "base/win32/loader_lock.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/delivery/mail_recipients.h"
 #include "crashreport/delivery/win32/send_report.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "base/win32/wide_text.h"
-#include "crashreport/core/win32/dispatch_exception.h"
+#include "base/win32/loader_lock.h"
 #include "crashreport/delivery/print_layout.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 

@@ -3,10 +3,10 @@
 #include <commdlg.h>
 
 #include "base/win32/wide_text.h"
-#include "crashreport/core/win32/dispatch_exception.h"
-#include "crashreport/core/win32/report_file_saving.h"
+#include "base/win32/loader_lock.h"
+#include "crashreport/delivery/win32/report_file_saving.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 

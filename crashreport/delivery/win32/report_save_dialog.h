@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "crashreport/crash_reporter.h"
+#include "crashreport/api/crash_exception_interface.h"
 
 namespace brevant::crashreport {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/win32/wide_text.h"
-#include "crashreport/core/win32/shared_object_security.h"
+#include "base/win32/shared_object_security.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
 
 namespace brevant::crashreport {

@@ -1,5 +1,5 @@
 #include "crashreport/delivery/win32/screen_capture.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 
 #include <algorithm>
 #include <climits>

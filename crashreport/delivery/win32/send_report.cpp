@@ -1,13 +1,13 @@
 #include "crashreport/delivery/win32/send_report.h"
 
 #include "base/win32/wide_text.h"
-#include "crashreport/core/win32/dispatch_exception.h"
-#include "crashreport/core/win32/report_file_saving.h"
-#include "crashreport/core/win32/win32_report_platform.h"
-#include "crashreport/delivery/png_format.h"
+#include "base/win32/loader_lock.h"
+#include "crashreport/delivery/win32/report_file_saving.h"
+#include "crashreport/core/win32/reporter_thread.h"
+#include "crashreport/api/png_format.h"
 #include "crashreport/delivery/win32/attachment_collection.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 
@@ -91,7 +91,8 @@ int SendInThisThread(const SendRequest& request) {
             for (const CrashAttachment& item : extra->Items())
                 attachments.Add(item.file, item.sendAs, item.zipName, item.fieldName);
         }
-        collected = CollectAttachments(exc, attachments, request.inBackground, request.silent, request.parentWindow);
+        collected = CollectAttachments(exc, attachments, request.inBackground, request.silent, request.parentWindow,
+                                           request.progressAlerts);
     }
 
     // Delivery.

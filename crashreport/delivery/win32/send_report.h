@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crashreport/core/crash_exception.h"
+#include "crashreport/api/progress_alert.h"
 
 namespace brevant::crashreport {
 
@@ -26,6 +27,7 @@ struct SendRequest {
     bool inBackground = false;
     bool background = false;
     bool silent = false;
+    ProgressAlertFactory progressAlerts = nullptr;  // the send progress box; none without
 };
 
 // kNotSent, kSent (also when a background send was started) or kCancelledByUser.

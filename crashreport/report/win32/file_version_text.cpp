@@ -8,7 +8,7 @@
 #include "base/utf16_text.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/report/list_text.h"
-#include "crashreport/report/win32/system_library_entry.h"
+#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 

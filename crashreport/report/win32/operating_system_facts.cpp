@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/win32/wide_text.h"
-#include "crashreport/report/win32/system_library_entry.h"
+#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 

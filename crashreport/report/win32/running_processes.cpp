@@ -5,7 +5,7 @@
 #include "base/win32/wide_text.h"
 #include "crashreport/report/process_entries.h"
 #include "crashreport/report/process_records.h"
-#include "crashreport/report/win32/system_library_entry.h"
+#include "base/win32/system_library_entry.h"
 #include "crashreport/report/win32/system_lists.h"
 
 namespace brevant::crashreport {

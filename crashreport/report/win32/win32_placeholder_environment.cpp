@@ -9,7 +9,7 @@
 #include "crashreport/report/operating_system_description.h"
 #include "crashreport/report/win32/file_version_text.h"
 #include "crashreport/report/win32/operating_system_facts.h"
-#include "crashreport/report/win32/system_library_entry.h"
+#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crashreport/ui/image_blending.h"
-#include "crashreport/ui/win32/gui_functions.h"
+#include "base/win32/gui_functions.h"
 #include "base/win32/wide_text.h"
 
 namespace brevant::crashreport {
@@ -293,9 +293,9 @@ LRESULT CALLBACK TIProgressAlert::WindowProc(HWND window, UINT message, WPARAM w
 
 }  // namespace
 
-RefPtr<IProgressAlert> CreateProgressAlert(const std::u16string& title, HMODULE bmpModule,
+RefPtr<IProgressAlert> CreateProgressAlert(const std::u16string& title, ModuleHandle bmpModule,
                                            const std::u16string& bmpName) {
-    return RefPtr<IProgressAlert>(new TIProgressAlert(title, bmpModule, bmpName));
+    return RefPtr<IProgressAlert>(new TIProgressAlert(title, static_cast<HMODULE>(bmpModule), bmpName));
 }
 
 }  // namespace brevant::crashreport

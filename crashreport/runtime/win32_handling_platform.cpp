@@ -1,0 +1,82 @@
+#include "crashreport/runtime/win32_handling_platform.h"
+
+#include <windows.h>
+
+#include "crashreport/core/handler_lists.h"
+#include "crashreport/core/report_delivery.h"
+#include "crashreport/core/win32/freeze_watch.h"
+#include "crashreport/core/win32/request_processing.h"
+#include "crashreport/core/win32/sync_call.h"
+#include "crashreport/core/win32/thread_pausing.h"
+#include "crashreport/delivery/win32/reporter_temp_folder.h"
+
+namespace brevant::crashreport {
+
+namespace {
+
+std::int64_t SecondsSince1601() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) /
+                                     10'000'000);
+}
+
+bool ExecutableIsConsoleProgram() {
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}
+
+class Win32HandlingPlatform final : public HandlingPlatform {
+public:
+    std::int64_t Now() override { return SecondsSince1601(); }
+    void DeleteTemporaryFolder() override { DeleteReporterTempFolder(); }
+    bool HasProcessWideRole() override { return true; }
+    void PauseOtherThreads(std::uint32_t keepRunning) override { crashreport::PauseOtherThreads(keepRunning); }
+    void ResumeOtherThreads() override { crashreport::ResumeOtherThreads(); }
+    void ResetFreezeWatch() override { crashreport::ResetFreezeWatch(); }
+    void CaptureScreenShot(CrashException& exc) override { exc.ScreenShot(); }
+    // Fills what is cheap now; the stacks and lists are completed in a thread of their own.
+    void StartBugReport(CrashException& exc) override {
+        if (BugReport* report = exc.Report()) {
+            report->GetBugReportHeader();
+            report->GetBugReportSections();
+        }
+    }
+    bool CallOnMainThread(TFireHandlersParams& params, bool resumeMainThread) override {
+        const bool released = resumeMainThread && ResumeMainThread();
+        const bool answered = CallHandlersOnMainThread(params);
+        if (released) SuspendMainThread();
+        return answered;
+    }
+    // The exception box will present the exception here. Until it exists nothing is shown, so
+    // the decision is the automatic one, as for a box that shows nothing.
+    bool Show(CrashException&) override { return false; }
+    // Until the dialog toolkit exists an assistant shows nothing and counts as confirmed, so
+    // that sending, saving and printing go on as without one.
+    AssistantOutcome RunAssistant(const BuiltAssistant&, CrashException&, void*) override {
+        return AssistantOutcome::confirmed;
+    }
+    // The report is saved once, whatever the decision; a mail being sent may be waited for.
+    void FinishHandling(CrashException& exc, bool waitForSend) override {
+        if (exc.CriticalBugReportCallbackExists() ||
+            (exc.GetCallHandlers() && ProcessHandlerLists().HasExceptionHandlerFor(TExceptPhase::epCompleteReport))) {
+            exc.GetBugReport();
+        }
+        if (DeliveryPlatform* delivery = TheDeliveryPlatform()) AutoSaveOnce(*delivery, exc);
+        if (waitForSend) exc.WaitForSendThread();
+    }
+    void TerminateWithExitCode() override { crashreport::TerminateWithExitCode(); }
+    void RestartProcess() override { crashreport::RestartProcess(nullptr); }
+    bool IsConsoleProgram() override { return ExecutableIsConsoleProgram(); }
+};
+
+}  // namespace
+
+HandlingPlatform& ProcessHandlingPlatform() {
+    static Win32HandlingPlatform platform;
+    return platform;
+}
+
+}  // namespace brevant::crashreport
