@@ -51,8 +51,11 @@ tier_unit() {
     xml=build/native/unit_tests.xml
     rm -f "$xml"
     status=0
+    # The rooms of layers.txt: counted as one test beside the unit tests.
+    layers=0
+    python3 scripts/check_layers.py || layers=1
     build/native/bin/unit_tests --gtest_brief=1 --gtest_output="xml:$xml" || status=$?
-    python3 tests/harness/tier_counts.py "$xml" "$status"
+    python3 tests/harness/tier_counts.py "$xml" "$status" "$layers"
 }
 tier_fuzz() { ./scripts/run-fuzzers.sh; }
 tier_decoder() { tests/x86/run_oracle.sh; }

@@ -9,12 +9,14 @@ namespace brevant::crashreport {
 inline constexpr InterfaceId kCrashExceptionId = {
     0x3A9D2C1E, 0x6B7F, 0x4E10, {0x9C, 0x2D, 0x1F, 0x0E, 0x5A, 0x6B, 0x7C, 0x81}};
 
-RefPtr<CrashException> CrashException::Create(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts) {
-    return RefPtr<CrashException>::Adopt(new CrashException(host, module, std::move(facts)));
+RefPtr<CrashException> CrashException::Create(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts,
+                                              ExceptionPorts ports) {
+    return RefPtr<CrashException>::Adopt(new CrashException(host, module, std::move(facts), ports));
 }
 
-CrashException::CrashException(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts)
-    : CrashSettings(host, module), facts_(std::move(facts)), canContinue_(facts_.canContinue) {
+CrashException::CrashException(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts,
+                               ExceptionPorts ports)
+    : CrashSettings(host, module), facts_(std::move(facts)), ports_(ports), canContinue_(facts_.canContinue) {
     overlay_.module = module;
     const ClassMatcher matchesNothing = [](std::u16string_view) { return false; };
     filters_ = ApplyFilters(*this, facts_.object.isOrDerives ? facts_.object.isOrDerives : matchesNothing);
@@ -98,7 +100,7 @@ std::uint32_t CrashException::GetCallstackCrc(int index) {
 
 BugReport* CrashException::Report() {
     std::call_once(reportOnce_, [this] {
-        if (ReportPlatform* platform = TheReportPlatform()) report_ = std::make_unique<BugReport>(*this, *platform);
+        if (ports_.report) report_ = std::make_unique<BugReport>(*this, *ports_.report);
     });
     return report_.get();
 }
@@ -221,7 +223,7 @@ RefPtr<INVBitmap> CrashException::ScreenShot() {
     std::lock_guard guard(deliveryLock_);
     if (!screenShotTaken_ && filters_.createScreenShot) {
         screenShotTaken_ = true;
-        if (DeliveryPlatform* platform = TheDeliveryPlatform()) screenShot_ = platform->CaptureScreen(GetScreenShotAppOnly());
+        if (DeliveryPlatform* platform = ports_.delivery) screenShot_ = platform->CaptureScreen(GetScreenShotAppOnly());
         if (!screenShot_) filters_.createScreenShot = false;
     }
     return screenShot_;
@@ -234,15 +236,15 @@ void CrashException::SetScreenShot(INVBitmap* picture) {
 }
 
 void CrashException::SendBugReport(void* parentWindow) {
-    if (DeliveryPlatform* platform = TheDeliveryPlatform()) crashreport::SendBugReport(*platform, *this, parentWindow);
+    if (DeliveryPlatform* platform = ports_.delivery) crashreport::SendBugReport(*platform, *this, parentWindow);
 }
 
 void CrashException::SaveBugReport(void* parentWindow) {
-    if (DeliveryPlatform* platform = TheDeliveryPlatform()) crashreport::SaveBugReport(*platform, *this, parentWindow);
+    if (DeliveryPlatform* platform = ports_.delivery) crashreport::SaveBugReport(*platform, *this, parentWindow);
 }
 
 void CrashException::PrintBugReport(void* parentWindow) {
-    if (DeliveryPlatform* platform = TheDeliveryPlatform()) crashreport::PrintBugReport(*platform, *this, parentWindow);
+    if (DeliveryPlatform* platform = ports_.delivery) crashreport::PrintBugReport(*platform, *this, parentWindow);
 }
 
 void CrashException::SetSendThread(std::unique_ptr<BackgroundWork> thread) {

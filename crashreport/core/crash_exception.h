@@ -14,6 +14,7 @@
 #include "crashreport/report/report_subject.h"
 #include "crashreport/settings/crash_settings.h"
 #include "crashreport/core/exception_filters.h"
+#include "crashreport/core/exception_ports.h"
 #include "crashreport/api/crash_exception_interface.h"
 
 namespace brevant::crashreport {
@@ -39,7 +40,8 @@ struct CrashExceptionFacts : ReportedException {
 class CrashException final : public CrashSettings, public ReportSubject {
 public:
     // Creates the exception for the settings' module and applies the filters.
-    static RefPtr<CrashException> Create(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts);
+    static RefPtr<CrashException> Create(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts,
+                                         ExceptionPorts ports);
 
     std::int32_t QueryInterface(const InterfaceId& id, void** object) override;
     std::uint32_t AddRef() override { return CrashSettings::AddRef(); }
@@ -110,6 +112,8 @@ public:
     void SetShowAssistant(const std::u16string& name) override { filters_.showAssistant = name; }
 
     const CrashExceptionFacts& Facts() const { return facts_; }
+    // The ways to deliver this exception's report; null where there are none.
+    DeliveryPlatform* Delivery() const { return ports_.delivery; }
     const ReportedException& Reported() const override { return facts_; }
     bool ExceptClassIsOrDerives(std::u16string_view className) override {
         return facts_.object.isOrDerives && facts_.object.isOrDerives(className);
@@ -130,13 +134,14 @@ public:
     std::optional<SettingsProperty> FindProp(std::string_view name, bool useDefaults) override;
 
 private:
-    CrashException(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts);
+    CrashException(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts, ExceptionPorts ports);
 
     ModuleSettingsBlock* BlockForWriting() override { return &overlay_; }
     ExceptionPlaceholderTexts PlaceholderTexts() override;
     bool ScreenshotsOff() override { return !filters_.createScreenShot; }
 
     CrashExceptionFacts facts_;
+    ExceptionPorts ports_;
     ModuleSettingsBlock overlay_;
     std::atomic<TExceptPhase> phase_{TExceptPhase::epNotHandledYet};
     std::atomic<bool> canContinue_;

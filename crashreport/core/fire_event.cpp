@@ -4,6 +4,11 @@
 
 namespace brevant::crashreport {
 
+bool NeedsCompleteReportBeforeEnd(CrashException& exc, const HandlerLists& lists) {
+    return exc.CriticalBugReportCallbackExists() ||
+           (exc.GetCallHandlers() && lists.HasExceptionHandlerFor(TExceptPhase::epCompleteReport));
+}
+
 namespace {
 
 bool FireHandlersOfEvent(HandlingPlatform& platform, const HandlerLists& lists, HandlerEvent event,
@@ -11,9 +16,7 @@ bool FireHandlersOfEvent(HandlingPlatform& platform, const HandlerLists& lists, 
     // Whoever receives the complete report gets it before the process ends.
     const bool ending = event == HandlerEvent::action && (action == TExceptAction::eaRestartApplication ||
                                                           action == TExceptAction::eaCloseApplication);
-    if (ending && (exc.CriticalBugReportCallbackExists() ||
-                   (exc.GetCallHandlers() && lists.HasExceptionHandlerFor(TExceptPhase::epCompleteReport))))
-        exc.GetBugReport();
+    if (ending && NeedsCompleteReportBeforeEnd(exc, lists)) exc.GetBugReport();
     if (!exc.GetCallHandlers() || lists.Empty(event)) return handled;
     TFireHandlersParams params;
     params.eventType = event;

@@ -6,6 +6,10 @@
 
 namespace brevant::crashreport {
 
+// Whether someone must get the complete report before the process ends: a critical bug report
+// callback, or complete-report handlers that this exception calls.
+bool NeedsCompleteReportBeforeEnd(CrashException& exc, const HandlerLists& lists);
+
 // Returns whether the event ended up handled. An action of sending, saving or printing with a
 // parent window runs its assistant, when one is set, and then fires its second action
 // (eaSendBugReport2 ...); a cancelled assistant counts as handled.

@@ -19,7 +19,8 @@ public:
     virtual void DeleteTemporaryFolder() = 0;
     // Whether this module installs process-wide hooks (and so may pause threads).
     virtual bool HasProcessWideRole() = 0;
-    virtual void PauseOtherThreads(std::uint32_t keepRunningThreadId) = 0;
+    // The program's own threads but the crashed one and the main thread.
+    virtual void PauseOtherThreads() = 0;
     virtual void ResumeOtherThreads() = 0;
     virtual void ResetFreezeWatch() = 0;
     virtual void CaptureScreenShot(CrashException& exc) = 0;
@@ -35,7 +36,8 @@ public:
     // Runs the assistant modally over the parent window (a topmost parent stops being topmost
     // meanwhile); a confirmed assistant's contents go into the report.
     virtual AssistantOutcome RunAssistant(const BuiltAssistant& assistant, CrashException& exc, void* parentWindow) = 0;
-    // Saves, sends and waits as the automatic actions say, after the decision.
+    // The last step of the handling, after the report was settled: waits for a mail being sent
+    // when asked to.
     virtual void FinishHandling(CrashException& exc, bool waitForSend) = 0;
     // Both end the process at once and do not return (exit codes 1 and 2).
     virtual void TerminateWithExitCode() = 0;

@@ -24,7 +24,7 @@ bool RunPhases(HandlingContext& context, CrashException& exc, bool& paused) {
     if (handled) return true;
 
     if (exc.GetExceptType() != TExceptType::etFrozen && exc.PausesThreads() && context.platform.HasProcessWideRole()) {
-        context.platform.PauseOtherThreads(context.reportThreadId);
+        context.platform.PauseOtherThreads();
         paused = true;
     }
     // The picture is taken before any window of the crash reporter opens.
@@ -47,12 +47,12 @@ void Decide(HandlingContext& context, CrashException& exc) {
     switch (AutomaticDecision(exc, context.history, context.platform.Now())) {
         case HandlingDecision::close:
             FireAction(context, exc, TExceptAction::eaCloseApplication);
-            context.platform.FinishHandling(exc, true);
+            FinishHandling(context, exc, true);
             context.platform.TerminateWithExitCode();
             return;
         case HandlingDecision::restart:
             FireAction(context, exc, TExceptAction::eaRestartApplication);
-            context.platform.FinishHandling(exc, true);
+            FinishHandling(context, exc, true);
             context.platform.RestartProcess();
             return;
         case HandlingDecision::continueProgram:
@@ -62,6 +62,17 @@ void Decide(HandlingContext& context, CrashException& exc) {
 }
 
 }  // namespace
+
+RefPtr<CrashException> NewException(const HandlingContext& context, SettingsHost& host, ModuleHandle module,
+                                    CrashExceptionFacts facts) {
+    return CrashException::Create(host, module, std::move(facts), context.ports);
+}
+
+void FinishHandling(HandlingContext& context, CrashException& exc, bool waitForSend) {
+    if (NeedsCompleteReportBeforeEnd(exc, context.lists)) exc.GetBugReport();
+    if (context.ports.delivery) AutoSaveOnce(*context.ports.delivery, exc);
+    context.platform.FinishHandling(exc, waitForSend);
+}
 
 HandlingDecision AutomaticDecision(CrashException& exc, const ExceptTimeHistory& history, std::int64_t now) {
     if (BurstRuleHolds(exc.GetAutoClose(), history, now)) return HandlingDecision::close;
@@ -95,7 +106,7 @@ void ProcessException(HandlingContext& context, CrashException& exc) {
                 const bool userChose = presented && exc.GetCanContinue() &&
                                        exc.GetShowSetting() != ShowSetting::ssNothing && !console;
                 if (!userChose) Decide(context, exc);
-                platform.FinishHandling(exc, false);
+                FinishHandling(context, exc, false);
             } else {
                 Decide(context, exc);
             }

@@ -7,15 +7,25 @@
 
 namespace brevant::crashreport {
 
+// Everything the handling of an exception goes through, handed in once: the process around
+// it, the ports every new exception gets, the handlers and the process's exception times.
 struct HandlingContext {
     HandlingPlatform& platform;
+    ExceptionPorts ports;
     const HandlerLists& lists;
     ExceptTimeHistory& history;
-    // The thread that completes reports keeps running while others are paused.
-    std::uint32_t reportThreadId = 0;
 };
 
+// The pipeline's new-exception step: the exception for the settings' module, with the
+// context's ports, its filters applied.
+RefPtr<CrashException> NewException(const HandlingContext& context, SettingsHost& host, ModuleHandle module,
+                                    CrashExceptionFacts facts);
+
 void ProcessException(HandlingContext& context, CrashException& exc);
+
+// Before the handling ends: the complete report for whoever must get it before the process
+// ends, the automatic save; then the platform lets a mail being sent finish when asked to.
+void FinishHandling(HandlingContext& context, CrashException& exc, bool waitForSend);
 
 // What happens after the box (or instead of it).
 enum class HandlingDecision { continueProgram, restart, close };

@@ -1,12 +1,8 @@
 #include "crashreport/core/report_delivery.h"
 
-#include <atomic>
-
 namespace brevant::crashreport {
 
 namespace {
-
-std::atomic<DeliveryPlatform*> installedPlatform{nullptr};
 
 // The action's handlers, then (unless one handled it) the work and the "done" handlers.
 template <typename Work>
@@ -24,14 +20,6 @@ RefPtr<INVBitmap> ScreenshotToSend(CrashException& exc) {
 }
 
 }  // namespace
-
-void SetDeliveryPlatform(DeliveryPlatform* platform) {
-    installedPlatform = platform;
-}
-
-DeliveryPlatform* TheDeliveryPlatform() {
-    return installedPlatform;
-}
 
 void SendBugReport(DeliveryPlatform& platform, CrashException& exc, void* parentWindow) {
     RunAction(platform, exc, parentWindow, TExceptAction::eaSendBugReport, TExceptAction::eaSendBugReport3, [&] {
@@ -65,7 +53,7 @@ void AutoActionsCallback(bool complete, const std::u16string& report, ICrashExce
     // Only CrashException objects register this callback.
     auto& exc = static_cast<CrashException&>(*exception);
     if (!exc.FirstCompleteCallback()) return;
-    DeliveryPlatform* platform = TheDeliveryPlatform();
+    DeliveryPlatform* platform = exc.Delivery();
     if (!platform) return;
     if (exc.GetAutoSend() && !report.empty()) {
         // The file the mail attaches is a copy of the report file: it must hold this report

@@ -31,9 +31,6 @@ protected:
     ~DeliveryPlatform() = default;
 };
 
-// Installed once at start-up; null until then (and in tests that do not deliver).
-void SetDeliveryPlatform(DeliveryPlatform* platform);
-DeliveryPlatform* TheDeliveryPlatform();
 
 // The exception's send, save and print actions as the exception box offers them.
 void SendBugReport(DeliveryPlatform& platform, CrashException& exc, void* parentWindow);

@@ -15,7 +15,6 @@ constexpr char16_t kSectionPlaceholder[] = u">> will be calculated soon";
 
 // Counts the reports of the process; the first one is number 1.
 std::uint64_t exceptionNumber = 0;
-std::atomic<ReportPlatform*> reportPlatform{nullptr};
 
 void AddInOneBatch(CrashFields& list, const std::vector<CrashField>& pairs, int addIndex) {
     CrashFieldsBatch batch(list);
@@ -39,14 +38,6 @@ private:
 };
 
 }  // namespace
-
-void SetReportPlatform(ReportPlatform* platform) {
-    reportPlatform = platform;
-}
-
-ReportPlatform* TheReportPlatform() {
-    return reportPlatform;
-}
 
 BugReport::BugReport(ReportSubject& exc, ReportPlatform& platform)
     : exc_(exc),

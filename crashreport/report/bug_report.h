@@ -70,8 +70,5 @@ private:
     std::vector<std::u16string> debugInfo_;  // "module|text", in collection order
 };
 
-// The report text of a process-wide report without exception (the outside trace tool's).
-void SetReportPlatform(ReportPlatform* platform);
-ReportPlatform* TheReportPlatform();
 
 }  // namespace brevant::crashreport

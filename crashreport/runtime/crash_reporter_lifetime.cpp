@@ -13,8 +13,7 @@
 #include "symbols/win32/module_calibration.h"
 #include "crashreport/core/win32/request_processing.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
-#include "crashreport/runtime/win32_delivery_platform.h"
-#include "crashreport/runtime/win32_handling_platform.h"
+#include "crashreport/runtime/process_context.h"
 #include "crashreport/settings/win32/settings_lookup.h"
 #include "crashreport/core/win32/sync_call.h"
 #include "crashreport/core/win32/thread_hooks.h"
@@ -51,10 +50,7 @@ void StartCrashReporter() {
         state = CrashReporterState::attached;
         if (!settings->Enabled()) return;
         InstallInterception();
-        InstallReportPlatform();
-        InstallDeliveryPlatform();
-        static HandlingContext handling{ProcessHandlingPlatform(), ProcessHandlerLists(), ProcessExceptTimeHistory(), 0};
-        InstallHandlingContext(handling);
+        InstallHandlingContext(ProcessHandlingContext());
         AddReportPlugin(u"hardware", u"list of installed hardware", ListInstalledHardware, true);
         AddReportPlugin(u"processes", u"list of running processes", ListRunningProcesses, true);
         AddReportPlugin(u"modules", u"list of loaded modules", ListLoadedModules, true);

@@ -7,6 +7,8 @@
 #include "crashreport/settings/win32/win32_settings_host.h"
 #include "crashreport/crash_reporter.h"
 #include "crashreport/report/report_plugins.h"
+#include "crashreport/runtime/crash_reporter_lifetime.h"
+#include "crashreport/runtime/process_context.h"
 
 namespace brevant::crashreport {
 
@@ -82,13 +84,17 @@ void RemoveReportPlugin(std::u16string_view name) {
 
 std::u16string CurrentStateReport() {
     try {
+        // Reports are made only once the crash reporter runs (or ran) in this process.
+        const CrashReporterState state = CurrentCrashReporterState();
+        if (state == CrashReporterState::inactive || state == CrashReporterState::attached) return {};
         RefPtr<CrashSettings> settings = SettingsForCaller();
         if (!settings || !settings->IsValid()) return {};
         CrashExceptionFacts facts;
         facts.type = TExceptType::etFrozen;
         facts.canContinue = true;
         facts.crashedThreadId = GetCurrentThreadId();
-        RefPtr<CrashException> exc = CrashException::Create(ProcessSettingsHost(), settings->Module(), std::move(facts));
+        RefPtr<CrashException> exc =
+            NewException(ProcessHandlingContext(), ProcessSettingsHost(), settings->Module(), std::move(facts));
         exc->SetShowPleaseWaitBox(false);
         exc->SetListThreads(true);
         return exc->GetBugReport();

@@ -5,8 +5,6 @@
 #include "crashreport/core/fire_event.h"
 #include "crashreport/core/report_delivery.h"
 #include "crashreport/delivery/win32/report_file_saving.h"
-#include "crashreport/core/handler_lists.h"
-#include "crashreport/runtime/win32_handling_platform.h"
 #include "crashreport/delivery/win32/print_report.h"
 #include "crashreport/delivery/win32/report_save_dialog.h"
 #include "crashreport/delivery/win32/screen_capture.h"
@@ -21,6 +19,7 @@ namespace {
 
 class Win32DeliveryPlatform final : public DeliveryPlatform {
 public:
+    Win32DeliveryPlatform(HandlingPlatform& handling, const HandlerLists& lists) : handling_(handling), lists_(lists) {}
     RefPtr<INVBitmap> CaptureScreen(bool appOnly) override { return crashreport::CaptureScreen(appOnly); }
     int SendReport(CrashException& exc, const std::u16string& report, RefPtr<INVBitmap> screenshot,
                    void* parentWindow, bool background, bool silent) override {
@@ -46,16 +45,19 @@ public:
     void CopyToClipboard(const std::u16string& text) override { PutOnClipboard(text); }
     void RestoreArrowCursor() override { Gui().SetCursor(Gui().LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */)); }
     bool FireAction(TExceptAction action, CrashException& exc, void* parentWindow) override {
-        return FireEvent(ProcessHandlingPlatform(), ProcessHandlerLists(), HandlerEvent::action, action, false, exc,
-                         parentWindow);
+        return FireEvent(handling_, lists_, HandlerEvent::action, action, false, exc, parentWindow);
     }
+
+private:
+    HandlingPlatform& handling_;
+    const HandlerLists& lists_;
 };
 
 }  // namespace
 
-void InstallDeliveryPlatform() {
-    static Win32DeliveryPlatform platform;
-    SetDeliveryPlatform(&platform);
+DeliveryPlatform& ProcessDeliveryPlatform(HandlingPlatform& handling, const HandlerLists& lists) {
+    static Win32DeliveryPlatform platform(handling, lists);
+    return platform;
 }
 
 }  // namespace brevant::crashreport

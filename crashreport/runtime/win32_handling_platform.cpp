@@ -33,7 +33,7 @@ public:
     std::int64_t Now() override { return SecondsSince1601(); }
     void DeleteTemporaryFolder() override { DeleteReporterTempFolder(); }
     bool HasProcessWideRole() override { return true; }
-    void PauseOtherThreads(std::uint32_t keepRunning) override { crashreport::PauseOtherThreads(keepRunning); }
+    void PauseOtherThreads() override { crashreport::PauseOtherThreads(); }
     void ResumeOtherThreads() override { crashreport::ResumeOtherThreads(); }
     void ResetFreezeWatch() override { crashreport::ResetFreezeWatch(); }
     void CaptureScreenShot(CrashException& exc) override { exc.ScreenShot(); }
@@ -58,13 +58,7 @@ public:
     AssistantOutcome RunAssistant(const BuiltAssistant&, CrashException&, void*) override {
         return AssistantOutcome::confirmed;
     }
-    // The report is saved once, whatever the decision; a mail being sent may be waited for.
     void FinishHandling(CrashException& exc, bool waitForSend) override {
-        if (exc.CriticalBugReportCallbackExists() ||
-            (exc.GetCallHandlers() && ProcessHandlerLists().HasExceptionHandlerFor(TExceptPhase::epCompleteReport))) {
-            exc.GetBugReport();
-        }
-        if (DeliveryPlatform* delivery = TheDeliveryPlatform()) AutoSaveOnce(*delivery, exc);
         if (waitForSend) exc.WaitForSendThread();
     }
     void TerminateWithExitCode() override { crashreport::TerminateWithExitCode(); }

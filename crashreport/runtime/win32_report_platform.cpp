@@ -223,9 +223,9 @@ void SetProcessTracing(bool tracing) {
     processTracing = tracing;
 }
 
-void InstallReportPlatform() {
-    static Win32ReportPlatform* platform = new Win32ReportPlatform;
-    SetReportPlatform(platform);
+ReportPlatform& ProcessReportPlatform() {
+    static auto* platform = new Win32ReportPlatform;  // never destroyed: reports may be made while the program ends
+    return *platform;
 }
 
 }  // namespace brevant::crashreport

@@ -8,8 +8,8 @@
 
 namespace brevant::crashreport {
 
-// Made at start-up; the reports of every exception use it from then on.
-void InstallReportPlatform();
+// Made on the first call; the reports of every exception use it from then on.
+ReportPlatform& ProcessReportPlatform();
 
 // While the outside trace tool has a report made, the crash reporter's own threads are shown too.
 void SetProcessTracing(bool tracing);

@@ -24,11 +24,17 @@ def gtest_counts(xml_path):
 
 
 if __name__ == "__main__":
-    # tier_counts.py XML [exit-code]: prints the count line of a GoogleTest run; exits non-zero
-    # when a case failed or the program's own exit code (if given) was non-zero.
+    # tier_counts.py XML [exit-code [extra-check-status...]]: prints the count line of a
+    # GoogleTest run; exits non-zero when a case failed or the program's own exit code (if
+    # given) was non-zero. Each extra status is one more check beside the run (0: passed).
     passed, failed, skipped = gtest_counts(sys.argv[1])
     exit_code = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     if exit_code != 0 and failed == 0:
         failed = 1
+    for status in sys.argv[3:]:
+        if int(status) == 0:
+            passed += 1
+        else:
+            failed += 1
     print(count_line(passed, failed, skipped))
     sys.exit(1 if failed else 0)

@@ -105,7 +105,6 @@ class BugReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host.streams[ScriptedHost::kProgram] = ShippedSettingsStream();
-        SetReportPlatform(&process);
         RegisterReportPlugin(u"sectionplugin", u"", {.w = SectionPlugin}, true);
         RegisterReportPlugin(u"emptyplugin", u"", {.a = EmptyPlugin}, true);
         RegisterReportPlugin(u"failingplugin", u"", {.exW = FailingPlugin}, true);
@@ -113,7 +112,6 @@ protected:
     }
     void TearDown() override {
         for (auto name : {u"sectionplugin", u"emptyplugin", u"failingplugin", u"headerplugin"}) UnregisterReportPlugin(name);
-        SetReportPlatform(nullptr);
         CrashSettings::SetMainSettings(nullptr);
     }
     RefPtr<CrashException> Exception(TExceptType type = TExceptType::etNormal) {
@@ -125,7 +123,7 @@ protected:
         facts.address = 0x401000;
         facts.crashedThreadId = kCrashed;
         facts.context.assign(16, 0);
-        auto exc = CrashException::Create(host, ScriptedHost::kProgram, facts);
+        auto exc = CrashException::Create(host, ScriptedHost::kProgram, facts, {.report = &process});
         exc->SetPropStr("Plugins", u"SectionPlugin|unknown|emptyplugin|failingplugin|headerplugin");
         return exc;
     }

@@ -7,6 +7,7 @@
 
 #include "crashreport/core/fire_event.h"
 #include "crashreport/core/process_exception.h"
+#include "crashreport/core/report_delivery.h"
 #include "scripted_settings.h"
 
 namespace brevant::crashreport {
@@ -17,7 +18,7 @@ public:
     std::int64_t Now() override { return now; }
     void DeleteTemporaryFolder() override { calls.push_back("delete temporary folder"); }
     bool HasProcessWideRole() override { return true; }
-    void PauseOtherThreads(std::uint32_t keep) override { calls.push_back("pause except " + std::to_string(keep)); }
+    void PauseOtherThreads() override { calls.push_back("pause others"); }
     void ResumeOtherThreads() override { calls.push_back("resume"); }
     void ResetFreezeWatch() override {}
     void CaptureScreenShot(CrashException&) override { calls.push_back("screenshot"); }
@@ -99,10 +100,11 @@ protected:
                 if (c == name) return true;
             return false;
         };
-        return CrashException::Create(host, ScriptedHost::kProgram, facts);
+        return NewException(Context(), host, ScriptedHost::kProgram, facts);
     }
+    HandlingContext Context() { return {platform, {}, lists, history}; }
     void Process(CrashException& exc) {
-        HandlingContext context{platform, lists, history, 77};
+        HandlingContext context = Context();
         ProcessException(context, exc);
     }
 
@@ -261,7 +263,7 @@ TEST_F(ExceptionHandlingTest, TheEDBEditErrorFilterAndPausingFollowTheSettings) 
     platform.calls.clear();
     Process(*Exception({u"Exception"}, true));
     EXPECT_EQ(platform.calls,
-              (std::vector<std::string>{"delete temporary folder", "pause except 77", "report", "show", "finish", "resume"}));
+              (std::vector<std::string>{"delete temporary folder", "pause others", "report", "show", "finish", "resume"}));
 }
 
 TEST_F(ExceptionHandlingTest, BurstRulesCloseOrRestartTheTenthExceptionWithinTheirSeconds) {
@@ -306,6 +308,61 @@ TEST_F(ExceptionHandlingTest, TheExceptionsOwnSettingsAndTexts) {
     EXPECT_EQ(Exception({}, true)->GetExceptClass(), u"Unknown");
 }
 
+// A delivery port that only saves; every action goes on unhandled.
+class SavingDelivery final : public DeliveryPlatform {
+public:
+    RefPtr<INVBitmap> CaptureScreen(bool) override { return nullptr; }
+    int SendReport(CrashException&, const std::u16string&, RefPtr<INVBitmap>, void*, bool, bool) override { return 0; }
+    bool SaveReportAutomatically(CrashException&, const std::u16string& report) override {
+        saved.emplace_back(report.begin(), report.end());
+        return true;
+    }
+    bool SaveReportInteractively(CrashException&, const std::u16string&, void*) override { return false; }
+    bool PrintReport(CrashException&, const std::u16string&, void*) override { return false; }
+    void CopyToClipboard(const std::u16string&) override {}
+    void RestoreArrowCursor() override {}
+    bool FireAction(TExceptAction, CrashException&, void*) override { return false; }
+    std::vector<std::string> saved;
+};
+
+TEST_F(ExceptionHandlingTest, FinishingSavesTheReportOnceThroughTheExceptionsPortsAndLeavesOnlyTheWaitToThePlatform) {
+    for (bool autoSave : {true, false}) {
+        SavingDelivery delivery;
+        HandlingContext context{platform, {.delivery = &delivery}, lists, history};
+        platform.calls.clear();
+        auto exc = NewException(context, host, ScriptedHost::kProgram, {});
+        exc->SetAutoSave(autoSave);
+        exc->SetBugReport(u"the report");
+        FinishHandling(context, *exc, true);
+        FinishHandling(context, *exc, false);
+        EXPECT_EQ(delivery.saved, autoSave ? std::vector<std::string>{"the report"} : std::vector<std::string>{});
+        EXPECT_EQ(platform.calls, (std::vector<std::string>{"finish, waiting", "finish"}));
+        EXPECT_EQ(exc->Delivery(), &delivery) << "a new exception carries the context's ports";
+    }
+}
+
+void CriticalCallback(bool, const std::u16string&, ICrashException*) {}
+
+TEST_F(ExceptionHandlingTest, TheCompleteReportIsOwedBeforeTheEndToCriticalCallbacksAndCalledCompleteReportHandlers) {
+    struct Case {
+        bool criticalCallback, completeReportHandler, callHandlers, owed;
+    } cases[] = {
+        {false, false, true, false}, {true, false, true, true},  {true, false, false, true},
+        {false, true, true, true},   {false, true, false, false}, {true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        HandlerLists handlers;
+        if (c.completeReportHandler)
+            handlers.Register(HandlerEvent::exception, Procedure(3), Logging(log, "complete"), TSyncType::stDontSync,
+                              TExceptPhase::epCompleteReport);
+        auto exc = Exception({u"Exception"});
+        exc->SetCallHandlers(c.callHandlers);
+        if (c.criticalCallback) exc->RegisterBugReportCallback(CriticalCallback, true);
+        EXPECT_EQ(NeedsCompleteReportBeforeEnd(*exc, handlers), c.owed)
+            << c.criticalCallback << c.completeReportHandler << c.callHandlers;
+    }
+}
+
 }  // namespace
 }  // namespace brevant::crashreport
 
@@ -326,7 +383,7 @@ protected:
     void SetUp() override {
         callbackCalls.clear();
         host.streams[ScriptedHost::kProgram] = ShippedSettingsStream();
-        exc = CrashException::Create(host, ScriptedHost::kProgram, {});
+        exc = CrashException::Create(host, ScriptedHost::kProgram, {}, {});
     }
     void TearDown() override { CrashSettings::SetMainSettings(nullptr); }
     ScriptedHost host;

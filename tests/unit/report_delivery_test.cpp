@@ -75,13 +75,11 @@ class ReportDeliveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host.streams[ScriptedHost::kProgram] = ShippedSettingsStream();
-        SetDeliveryPlatform(&delivery);
-        exc = CrashException::Create(host, ScriptedHost::kProgram, {});
+        exc = CrashException::Create(host, ScriptedHost::kProgram, {}, {.delivery = &delivery});
         exc->SetBugReport(u"the report");
     }
     void TearDown() override {
         exc = nullptr;
-        SetDeliveryPlatform(nullptr);
         CrashSettings::SetMainSettings(nullptr);
     }
     ScriptedHost host;
@@ -115,7 +113,7 @@ TEST_F(ReportDeliveryTest, TheScreenshotIsTakenOnceAndAFailedCaptureTurnsScreens
     exc->SendBugReport(nullptr);
     EXPECT_EQ(delivery.calls[2], "send the report +picture background");
 
-    RefPtr<CrashException> other = CrashException::Create(host, ScriptedHost::kProgram, {});
+    RefPtr<CrashException> other = CrashException::Create(host, ScriptedHost::kProgram, {}, {.delivery = &delivery});
     delivery.captureFails = true;
     EXPECT_EQ(other->GetScreenShot(), nullptr);
     EXPECT_FALSE(other->GetCreateScreenShot());

@@ -183,7 +183,7 @@ void DispatchException(const DispatchArguments& arguments) {
         const bool isAbort = type ? TypeIsOrDerives(*type, u"EAbort") : ClassIsOrDerives(object, u"EAbort");
         if (object && isAbort) {
             if (object == state.lastObject) ClearLastException();
-            if (!arguments.canContinue) TerminateProcess(GetCurrentProcess(), 1);
+            if (!arguments.canContinue) TerminateWithExitCode();
             TakeEmergencyReserve();
             return;
         }
@@ -208,6 +208,21 @@ void DispatchException(const DispatchArguments& arguments) {
     }
 }
 
+namespace {
+
+// A new handling thread at its priority and with its name; false when none could be made.
+bool CreateHandlingThread() {
+    DWORD id = 0;
+    handling.thread = CreateThread(nullptr, 0, HandlingThreadProcedure, nullptr, 0, &id);
+    handling.threadId = id;
+    if (!handling.thread) return false;
+    SetThreadPriority(handling.thread, THREAD_PRIORITY_HIGHEST);
+    AssignThreadName(id, u"Quarrex - HandleExceptionThread");
+    return true;
+}
+
+}  // namespace
+
 bool StartHandlingThread() {
     if (handling.thread) return true;
     if (!CreatePipe(&handling.readEnd, &handling.writeEnd, nullptr, 0)) return false;
@@ -215,22 +230,12 @@ bool StartHandlingThread() {
     SetNamedPipeHandleState(handling.readEnd, &mode, nullptr, nullptr);
     handling.pipeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     handling.stopping = false;
-    handling.thread = CreateThread(nullptr, 0, HandlingThreadProcedure, nullptr, 0, &handling.threadId);
-    if (!handling.thread) return false;
-    SetThreadPriority(handling.thread, THREAD_PRIORITY_HIGHEST);
-    AssignThreadName(handling.threadId, u"Quarrex - HandleExceptionThread");
-    return true;
+    return CreateHandlingThread();
 }
 
 void ReplaceFailedHandlingThread() {
     HANDLE failed = handling.thread;
-    DWORD id = 0;
-    handling.thread = CreateThread(nullptr, 0, HandlingThreadProcedure, nullptr, 0, &id);
-    handling.threadId = id;
-    if (handling.thread) {
-        SetThreadPriority(handling.thread, THREAD_PRIORITY_HIGHEST);
-        AssignThreadName(id, u"Quarrex - HandleExceptionThread");
-    }
+    CreateHandlingThread();
     if (HANDLE done = requestBeingHandled.exchange(nullptr)) SetEvent(done);
     if (failed) CloseHandle(failed);
     PutThreadInfo(GetCurrentThreadId(), nullptr, nullptr, 0, nullptr, nullptr);

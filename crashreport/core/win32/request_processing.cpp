@@ -80,8 +80,9 @@ void ProcessRequest(const HandleRequest& request) {
     try {
         CrashExceptionFacts facts = FactsOf(request);
         const ModuleHandle module = SettingsModuleFor(facts.address);
-        RefPtr<CrashException> exc = CrashException::Create(ProcessSettingsHost(), module, std::move(facts));
-        if (installedContext) ProcessException(*installedContext, *exc);
+        if (!installedContext) return;
+        RefPtr<CrashException> exc = NewException(*installedContext, ProcessSettingsHost(), module, std::move(facts));
+        ProcessException(*installedContext, *exc);
     } catch (...) {
         // The faulting thread goes on whatever happened here.
     }

@@ -100,18 +100,18 @@ bool IsPaused(PauseState& state, DWORD threadId) {
 
 }  // namespace
 
-void PauseOtherThreads(std::uint32_t keepRunningThreadId) {
+void PauseOtherThreads() {
     PauseState& state = State();
     PrepareFirstPause(state);
     std::vector<DWORD> marked;
     const DWORD self = GetCurrentThreadId(), main = MainThreadId();
     for (DWORD id : ListProcessThreads()) {
-        if (id == self || id == main || id == keepRunningThreadId || id == HandlingThreadId()) continue;
+        if (id == self || id == main || id == HandlingThreadId()) continue;
         if (CreatedByProgram(id)) marked.push_back(id);
     }
     EnterCriticalSection(&state.lock);
     state.paused = std::move(marked);
-    if (main != keepRunningThreadId) ResetEvent(state.mainPauseEvent);
+    ResetEvent(state.mainPauseEvent);
     ResetEvent(state.othersPauseEvent);
     LeaveCriticalSection(&state.lock);
     PostProbeToMainThread();

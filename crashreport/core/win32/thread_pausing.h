@@ -10,9 +10,9 @@
 
 namespace brevant::crashreport {
 
-// On the handling thread: every thread but the current one, the main thread and the one to
-// keep running is marked for pausing; the main thread is asked to come to its pause point.
-void PauseOtherThreads(std::uint32_t keepRunningThreadId);
+// On the handling thread: every thread the program made but the current one and the main
+// thread is marked for pausing; the main thread is asked to come to its pause point.
+void PauseOtherThreads();
 void ResumeOtherThreads();
 
 // Where a thread waits while it is held; returns at once when it is not.
