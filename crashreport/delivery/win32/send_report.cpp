@@ -5,6 +5,7 @@
 #include "base/win32/wide_text.h"
 #include "crashreport/api/png_format.h"
 #include "crashreport/core/win32/reporter_thread.h"
+#include "crashreport/delivery/report_file_location.h"
 #include "crashreport/delivery/win32/attachment_collection.h"
 #include "crashreport/delivery/win32/report_file_saving.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
@@ -32,7 +33,7 @@ struct ReportFileAttachment {
 ReportFileAttachment PrepareReportFile(CrashException& exc, const std::u16string& report) {
     ReportFileAttachment result;
     result.savedFile = SavedReportFilePath(exc);
-    if (!IsExistingFile(result.savedFile) && exc.GetBugReportFile().find(u'\\') == std::u16string::npos)
+    if (UsesReportFileFallback(exc.GetBugReportFile(), true, IsExistingFile(result.savedFile)))
         result.savedFile = ReportFileFallbackPath(exc);
     const std::u16string folder = ReporterTempFolder();
     std::u16string attachment = folder + FileNameOf(result.savedFile);
