@@ -63,15 +63,13 @@ void AddMachineFields(FieldList& list, const ReportHeaderFacts& f) {
     list.Add(u"date/time", ReportDateTimeText(f.exceptionTime));
     list.AddIf(u"computer name", f.computerName, Same);
     list.AddIf(u"wts client name", f.wtsClientName, Same);
-    list.AddIf(u"user name", f.userName, [&](const std::u16string& name) {
-        return f.userIsAdministrator ? name + u"  <admin>" : name;
-    });
+    list.AddIf(u"user name", f.userName,
+               [&](const std::u16string& name) { return f.userIsAdministrator ? name + u"  <admin>" : name; });
     list.AddIf(u"registered owner", f.registeredOwner, [&](const std::u16string& owner) {
         return f.registeredOrganization.empty() ? owner : owner + u" / " + f.registeredOrganization;
     });
-    list.AddIf(u"operating system", f.operatingSystem, [&](const std::u16string& name) {
-        return name + u" build " + DecimalText(f.osBuild);
-    });
+    list.AddIf(u"operating system", f.operatingSystem,
+               [&](const std::u16string& name) { return name + u" build " + DecimalText(f.osBuild); });
     list.AddIf(u"system language", f.systemLanguage, Same);
     list.AddIf(u"system up time", f.systemUpSeconds, FormatUpTime);
     list.AddIf(u"program up time", f.programUpMilliseconds, ProgramUpTimeText);
@@ -139,6 +137,34 @@ HeaderFields ComposeHeaderFields(const ReportHeaderFacts& facts) {
     const int beforeCrc = list.Count();
     AddExceptionFields(list, facts);
     return {list.Take(), beforeCrc - 1};
+}
+
+}  // namespace brevant::crashreport
+
+namespace brevant::crashreport {
+
+std::u16string DisplayModeText(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel) {
+    return DecimalText(width) + u"x" + DecimalText(height) + u", " + DecimalText(bitsPerPixel) + u" bit";
+}
+
+std::u16string CollapsedBlanks(std::u16string_view text) {
+    std::u16string out;
+    for (char16_t unit : text) {
+        if (unit == u' ' && (out.empty() || out.back() == u' ')) continue;
+        out += unit;
+    }
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    return out;
+}
+
+std::u16string CompiledWithText(std::string_view compilerVersion, bool is64Bit) {
+    const std::string text =
+        "MinGW-w64 GCC " + std::string(compilerVersion) + " (" + (is64Bit ? "x86_64" : "i686") + ")";
+    return std::u16string(text.begin(), text.end());
+}
+
+bool ExecutableOnOtherDrive(std::u16string_view executable, std::u16string_view windowsFolder) {
+    return executable.size() >= 2 && windowsFolder.size() >= 2 && (executable[0] | 0x20) != (windowsFolder[0] | 0x20);
 }
 
 }  // namespace brevant::crashreport

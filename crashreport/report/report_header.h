@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crashreport/report/crash_fields.h"
@@ -74,5 +75,17 @@ HeaderFields ComposeHeaderFields(const ReportHeaderFacts& facts);
 
 // "2024-03-05, 14:07:09, 318ms".
 std::u16string ReportDateTimeText(const LocalDateTime& time);
+
+// The texts of the facts as the Windows edge gathers them.
+// "1920x1080, 32 bit".
+std::u16string DisplayModeText(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel);
+// A processor name as the registry holds it, padded with blanks: runs of blanks become one, and
+// none stays at either end.
+std::u16string CollapsedBlanks(std::u16string_view text);
+// "MinGW-w64 GCC <version> (x86_64)", or i686 for a 32-bit build.
+std::u16string CompiledWithText(std::string_view compilerVersion, bool is64Bit);
+// The executable lies on another drive than Windows, so its free space is listed as well;
+// drive letters compare without case.
+bool ExecutableOnOtherDrive(std::u16string_view executable, std::u16string_view windowsFolder);
 
 }  // namespace brevant::crashreport

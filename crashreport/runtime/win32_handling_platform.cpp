@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "crashreport/core/console_program.h"
 #include "crashreport/core/handler_lists.h"
 #include "crashreport/core/report_delivery.h"
 #include "crashreport/core/win32/freeze_watch.h"
@@ -21,11 +22,13 @@ std::int64_t SecondsSince1601() {
                                      10'000'000);
 }
 
+// The executable's headers as mapped: the region of pages that starts at its image base.
 bool ExecutableIsConsoleProgram() {
     const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+    MEMORY_BASIC_INFORMATION region;
+    if (!base || VirtualQuery(base, &region, sizeof(region)) != sizeof(region) || region.State != MEM_COMMIT)
+        return false;
+    return HeadersNameConsoleProgram(std::span<const std::uint8_t>(base, region.RegionSize));
 }
 
 class Win32HandlingPlatform final : public HandlingPlatform {

@@ -1,19 +1,18 @@
 #include "crashreport/core/win32/freeze_watch.h"
 
-#include <algorithm>
 #include <atomic>
 
+#include "base/win32/user32_functions.h"
+#include "crashreport/core/freeze_detector.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/message_window.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 
 namespace {
 
 constexpr LPARAM kAnswer = 777;
-constexpr int kMissesForFreeze = 10;
 constexpr DWORD kStopWaitMs = 500;
 
 struct Watch {
@@ -21,7 +20,7 @@ struct Watch {
     DWORD threadId = 0;
     HANDLE stop = nullptr;
     UINT question = 0;  // the message the main thread's window answers
-    DWORD baseInterval = 0;
+    DWORD timeoutMs = 0;
     std::atomic<long> pauses{0};
     std::atomic<bool> resetRequested{false};
 };
@@ -54,25 +53,21 @@ void ReportFreeze() {
 void Watching(const User32Functions& user32) {
     MSG message;
     user32.peekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);  // the watch's own queue
-    DWORD interval = watch.baseInterval;
-    int misses = 0;
+    FreezeDetector detector(watch.timeoutMs);
     while (WaitForSingleObject(watch.stop, 0) == WAIT_TIMEOUT) {
-        if (watch.resetRequested.exchange(false)) misses = 0, interval = watch.baseInterval;
+        if (watch.resetRequested.exchange(false)) detector.Reset();
         HWND mainWindow = MessageWindowOf(MainThreadId());
         if (watch.pauses > 0 || mainWindow == nullptr) {
-            WaitForSingleObject(watch.stop, interval);
+            WaitForSingleObject(watch.stop, detector.IntervalMs());
             continue;
         }
         user32.postMessage(mainWindow, watch.question, 0, 0);
-        if (WaitForSingleObject(watch.stop, interval) != WAIT_TIMEOUT) break;
+        if (WaitForSingleObject(watch.stop, detector.IntervalMs()) != WAIT_TIMEOUT) break;
         if (DrainAnswers(user32) || watch.pauses > 0) {
-            misses = 0;
-            interval = watch.baseInterval;
-        } else if (++misses >= kMissesForFreeze) {
+            detector.Answered();
+        } else if (detector.Unanswered()) {
             ReportFreeze();
             DrainAnswers(user32);
-            misses = 0;
-            interval += interval / 2;
         }
     }
 }
@@ -92,7 +87,7 @@ void StartFreezeWatch(int timeoutMs) {
     if (watch.thread || timeoutMs <= 0 || LoadedUser32() == nullptr) return;
     watch.question = AddMessageHandler(AnswerQuestion);
     if (watch.question == 0) return;
-    watch.baseInterval = std::max<DWORD>(1, static_cast<DWORD>(timeoutMs) / kMissesForFreeze);
+    watch.timeoutMs = static_cast<DWORD>(timeoutMs);
     watch.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     watch.thread = CreateThread(nullptr, 0, WatchThreadProcedure, nullptr, CREATE_SUSPENDED, &watch.threadId);
     if (watch.thread == nullptr) {

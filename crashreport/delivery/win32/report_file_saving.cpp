@@ -4,9 +4,10 @@
 
 #include <optional>
 
+#include "base/win32/wide_text.h"
+#include "crashreport/delivery/report_file_location.h"
 #include "crashreport/report/report_file.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
-#include "base/win32/wide_text.h"
 
 namespace brevant::crashreport {
 
@@ -19,13 +20,6 @@ std::u16string ProgramPath() {
     wchar_t path[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     return std::u16string(reinterpret_cast<const char16_t*>(path), length < MAX_PATH ? length : 0);
-}
-
-std::u16string ProgramBaseName() {
-    std::u16string name = ProgramPath();
-    name = name.substr(name.find_last_of(u"\\/") + 1);
-    const std::size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? name : name.substr(0, dot);
 }
 
 // Every missing folder of the path, outermost first.
@@ -52,18 +46,15 @@ HANDLE OpenExclusively(const std::u16string& path) {
 }  // namespace
 
 std::u16string ReportFileFallbackPath(ICrashModuleSettings& settings) {
-    const std::u16string reportFile = settings.GetBugReportFile();
-    std::u16string path = u"%userappdata%\\" + ProgramBaseName() + u"\\" + reportFile;
+    std::u16string path = ReportFileFallbackPattern(settings.GetBugReportFile(), ProgramPath());
     Win32PlaceholderEnvironment environment([&settings](ModuleHandle) { return settings.VersionVar(); });
     ExpandPlaceholders(environment, settings.Module(), path, u"%exceptClass%", u"%errorDetails%", u"%bugReport%",
                        u"%exceptMsg%");
-    for (std::size_t i = 2; i < path.size(); ++i)
-        if (path[i] == u':') path[i] = u'.';
-    return path;
+    return WithoutColonsPastDrive(std::move(path));
 }
 
 std::u16string SavedReportFilePath(ICrashModuleSettings& settings) {
-    return AbsolutePath(settings.GetBugReportFile(), ProgramPath());
+    return SavedReportFilePath(settings.GetBugReportFile(), ProgramPath());
 }
 
 namespace {
@@ -73,8 +64,8 @@ std::optional<std::string> ReadAll(HANDLE file) {
     if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x40000000) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size())) {
+    if (!bytes.empty() &&
+        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())) {
         return std::nullopt;
     }
     return bytes;
@@ -106,17 +97,13 @@ ReportFileRules RulesOf(ICrashModuleSettings& settings) {
 bool SaveReportFile(const std::u16string& fileName, const std::u16string& report, ICrashModuleSettings& settings,
                     bool automatic) {
     if (report.empty()) return false;
-    const std::u16string reportFile = settings.GetBugReportFile();
-    std::u16string path = fileName;
-    if (path.empty()) {
-        // Choosing a file interactively comes with the exception box.
-        if (!automatic) return false;
-        path = SavedReportFilePath(settings);
-    }
-    HANDLE file = OpenExclusively(path);
-    if (file == INVALID_HANDLE_VALUE && fileName.empty() && reportFile.find(u'\\') == std::u16string::npos) {
+    const ReportFileTarget target = ReportFileTargetOf(!fileName.empty(), automatic);
+    // Choosing a file interactively comes with the exception box.
+    if (target == ReportFileTarget::none) return false;
+    const bool usingSettingFile = target == ReportFileTarget::setting;
+    HANDLE file = OpenExclusively(usingSettingFile ? SavedReportFilePath(settings) : fileName);
+    if (UsesReportFileFallback(settings.GetBugReportFile(), usingSettingFile, file != INVALID_HANDLE_VALUE))
         file = OpenExclusively(ReportFileFallbackPath(settings));
-    }
     if (file == INVALID_HANDLE_VALUE) return false;
 
     bool saved = false;

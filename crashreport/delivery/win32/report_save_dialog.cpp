@@ -2,18 +2,19 @@
 
 #include <commdlg.h>
 
-#include "base/win32/wide_text.h"
+#include "base/win32/gui_functions.h"
 #include "base/win32/loader_lock.h"
+#include "base/win32/wide_text.h"
+#include "crashreport/delivery/report_file_location.h"
 #include "crashreport/delivery/win32/report_file_saving.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
-#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 
 namespace {
 
 std::wstring InitialFolder(ICrashModuleSettings& settings) {
-    if (settings.GetBugReportFile().find(u'\\') != std::u16string::npos) {
+    if (ReportFileSettingNamesFolder(settings.GetBugReportFile())) {
         const std::u16string path = SavedReportFilePath(settings);
         return ToWide(path.substr(0, path.find_last_of(u'\\') + 1));
     }

@@ -1,13 +1,14 @@
 #include "crashreport/delivery/win32/send_report.h"
 
-#include "base/win32/wide_text.h"
-#include "base/win32/loader_lock.h"
-#include "crashreport/delivery/win32/report_file_saving.h"
-#include "crashreport/core/win32/reporter_thread.h"
-#include "crashreport/api/png_format.h"
-#include "crashreport/delivery/win32/attachment_collection.h"
-#include "crashreport/delivery/win32/reporter_temp_folder.h"
 #include "base/win32/gui_functions.h"
+#include "base/win32/loader_lock.h"
+#include "base/win32/wide_text.h"
+#include "crashreport/api/png_format.h"
+#include "crashreport/core/win32/reporter_thread.h"
+#include "crashreport/delivery/report_file_location.h"
+#include "crashreport/delivery/win32/attachment_collection.h"
+#include "crashreport/delivery/win32/report_file_saving.h"
+#include "crashreport/delivery/win32/reporter_temp_folder.h"
 
 namespace brevant::crashreport {
 
@@ -32,27 +33,28 @@ struct ReportFileAttachment {
 ReportFileAttachment PrepareReportFile(CrashException& exc, const std::u16string& report) {
     ReportFileAttachment result;
     result.savedFile = SavedReportFilePath(exc);
-    if (!IsExistingFile(result.savedFile) && exc.GetBugReportFile().find(u'\\') == std::u16string::npos)
+    if (UsesReportFileFallback(exc.GetBugReportFile(), true, IsExistingFile(result.savedFile)))
         result.savedFile = ReportFileFallbackPath(exc);
     const std::u16string folder = ReporterTempFolder();
     std::u16string attachment = folder + FileNameOf(result.savedFile);
 
-    bool needsReport = true;
-    if (exc.GetAttachBugReportFile() && CopyFileW(Wide(result.savedFile), Wide(attachment), FALSE)) {
-        result.savedFileDeletable = exc.GetDeleteBugReportFile();
-        needsReport = !exc.MailWasSaved();  // else the copy holds it already
-    } else {
-        DeleteFileW(Wide(attachment));
-    }
-    if (needsReport && !SaveReportFile(attachment, report, exc, true)) {
+    const bool attachSavedFile = exc.GetAttachBugReportFile();
+    const bool copied = attachSavedFile && CopyFileW(Wide(result.savedFile), Wide(attachment), FALSE);
+    if (!copied) DeleteFileW(Wide(attachment));
+    const ReportFileCopy plan =
+        PlanReportFileCopy(attachSavedFile, copied, exc.GetDeleteBugReportFile(), exc.MailWasSaved());
+    result.savedFileDeletable = plan.savedFileDeletable;
+    if (plan.writeReport && !SaveReportFile(attachment, report, exc, true)) {
         attachment = folder + FromWide(std::to_wstring(GetTickCount())) + FileNameOf(result.savedFile);
         if (!SaveReportFile(attachment, report, exc, true)) {
             DeleteFileW(Wide(attachment));
             attachment.clear();
         }
     }
-    if (!attachment.empty() && IsExistingFile(attachment)) result.attachment = attachment;
-    else result.savedFileDeletable = false;
+    if (!attachment.empty() && IsExistingFile(attachment))
+        result.attachment = attachment;
+    else
+        result.savedFileDeletable = false;
     return result;
 }
 
@@ -72,27 +74,29 @@ int SendInThisThread(const SendRequest& request) {
 
     // Attachments: only the mail client can carry them.
     const bool viaMapi = exc.GetMailViaMapi();
+    const SendAttachmentChoice choice =
+        ChooseSendAttachments(viaMapi, exc.GetAttachBugReport(), static_cast<bool>(request.screenshot));
     ReportFileAttachment reportFile;
     std::u16string screenshotFile;
     CollectedAttachments collected;
     if (viaMapi) {
         CrashAttachments attachments;
-        if (exc.GetAttachBugReport()) {
+        if (choice.reportFile) {
             reportFile = PrepareReportFile(exc, request.report);
             if (!reportFile.attachment.empty())
                 attachments.Add(reportFile.attachment, exc.GetBugReportSendAs(), exc.GetBugReportZip(), u"BugReport");
         }
-        if (request.screenshot) {
+        if (choice.screenshot) {
             screenshotFile = PrepareScreenshot(exc, *request.screenshot);
             if (!screenshotFile.empty())
                 attachments.Add(screenshotFile, exc.GetScreenShotSendAs(), exc.GetScreenShotZip(), u"ScreenShot");
         }
-        if (const CrashAttachments* extra = exc.GetAdditionalAttachments()) {
+        if (const CrashAttachments* extra = choice.additional ? exc.GetAdditionalAttachments() : nullptr) {
             for (const CrashAttachment& item : extra->Items())
                 attachments.Add(item.file, item.sendAs, item.zipName, item.fieldName);
         }
         collected = CollectAttachments(exc, attachments, request.inBackground, request.silent, request.parentWindow,
-                                           request.progressAlerts);
+                                       request.progressAlerts);
     }
 
     // Delivery.
@@ -103,21 +107,19 @@ int SendInThisThread(const SendRequest& request) {
         result = MailViaMapi(addresses, subject, body, request.silent, request.parentWindow, collected.sendAsNames,
                              collected.files);
     }
-    if (result == kNotSent && exc.GetMailViaMailto() && !request.silent) {
-        reportFile.savedFileDeletable = false;
+    const AfterMailClient next =
+        AfterMailClientResult(result, exc.GetMailViaMailto(), request.silent, !collected.files.empty());
+    if (next.tryMailto) {
         MakeNotTopmost(request.parentWindow);
-        if (!collected.files.empty()) body = request.report;  // mailto cannot carry the files
+        if (next.mailtoBodyIsReport) body = request.report;
         if (MailViaMailto(addresses, subject, body)) result = kSent;
     }
-    if (result == kNotSent && !request.silent)
-        Gui().MessageBoxW(request.parentWindow, Wide(exc.GetSendFailureMsg()), nullptr, MB_ICONERROR);
-
-    if (result == kSent) {
-        exc.SetMailWasSent(true);
-        if (reportFile.savedFileDeletable) {
-            SetFileAttributesW(Wide(reportFile.savedFile), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(Wide(reportFile.savedFile));
-        }
+    const SendEnd end = EndOfSend(result, request.silent, reportFile.savedFileDeletable, next.tryMailto);
+    if (end.showFailure) Gui().MessageBoxW(request.parentWindow, Wide(exc.GetSendFailureMsg()), nullptr, MB_ICONERROR);
+    if (end.markSent) exc.SetMailWasSent(true);
+    if (end.deleteSavedFile) {
+        SetFileAttributesW(Wide(reportFile.savedFile), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Wide(reportFile.savedFile));
     }
     return result;
 }
@@ -126,7 +128,7 @@ int SendInThisThread(const SendRequest& request) {
 
 int SendReport(const SendRequest& request) {
     if (request.report.empty() || !request.exc) return kNotSent;
-    if (request.background && !request.inBackground && !LoaderLockHeld(kLoaderLockWaitMs)) {
+    if (SendsInOwnThread(request.background, request.inBackground, [] { return LoaderLockHeld(kLoaderLockWaitMs); })) {
         MakeNotTopmost(request.parentWindow);
         SendRequest copy = request;
         copy.parentWindow = nullptr;

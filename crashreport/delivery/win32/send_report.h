@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/core/crash_exception.h"
 #include "crashreport/api/progress_alert.h"
+#include "crashreport/core/crash_exception.h"
+#include "crashreport/delivery/send_route.h"
 
 namespace brevant::crashreport {
-
-inline constexpr int kNotSent = 0;
-inline constexpr int kSent = 1;
-inline constexpr int kCancelledByUser = 2;
 
 struct SendRequest {
     std::u16string report;
@@ -34,8 +31,8 @@ struct SendRequest {
 int SendReport(const SendRequest& request);
 
 // The system's mail client: 0, 1 or 2 as above.
-int MailViaMapi(const std::u16string& addresses, const std::u16string& subject, const std::u16string& body,
-                bool silent, HWND parentWindow, const std::vector<std::u16string>& sendAsNames,
+int MailViaMapi(const std::u16string& addresses, const std::u16string& subject, const std::u16string& body, bool silent,
+                HWND parentWindow, const std::vector<std::u16string>& sendAsNames,
                 const std::vector<std::u16string>& files);
 
 // The program registered for mailto; whether it started.

@@ -35,21 +35,11 @@ std::u16string Text(const wchar_t* text) {
 std::u16string RegistryText(HKEY root, const wchar_t* key, const wchar_t* value) {
     wchar_t buffer[512] = {};
     DWORD size = sizeof(buffer) - sizeof(wchar_t);
-    if (RegGetValueW(root, key, value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer,
-                     &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(root, key, value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer, &size) !=
+        ERROR_SUCCESS) {
         return {};
     }
     return Text(buffer);
-}
-
-std::u16string CollapsedBlanks(std::u16string text) {
-    std::u16string out;
-    for (char16_t unit : text) {
-        if (unit == u' ' && (out.empty() || out.back() == u' ')) continue;
-        out += unit;
-    }
-    while (!out.empty() && out.back() == u' ') out.pop_back();
-    return out;
 }
 
 std::u16string ProcessorName(int number) {
@@ -84,8 +74,8 @@ std::u16string FileNameOf(const std::u16string& path) {
 bool UserIsAdministrator() {
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &administrators)) {
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &administrators)) {
         return false;
     }
     BOOL member = FALSE;
@@ -108,9 +98,7 @@ std::vector<DriveSpace> FreeDiskSpace(const std::u16string& executable) {
     std::vector<DriveSpace> drives;
     const std::u16string windowsPath = Text(windows);
     if (auto space = FreeSpaceOf(windowsPath)) drives.push_back(*space);
-    const bool otherDrive = executable.size() >= 2 && windowsPath.size() >= 2 &&
-                            (executable[0] | 0x20) != (windowsPath[0] | 0x20);
-    if (otherDrive) {
+    if (ExecutableOnOtherDrive(executable, windowsPath)) {
         if (auto space = FreeSpaceOf(executable)) drives.push_back(*space);
     }
     return drives;
@@ -140,14 +128,7 @@ std::optional<std::u16string> DisplayMode() {
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);
     if (!enumSettings || !enumSettings(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return std::nullopt;
-    return Text(std::to_wstring(mode.dmPelsWidth).c_str()) + u"x" + Text(std::to_wstring(mode.dmPelsHeight).c_str()) +
-           u", " + Text(std::to_wstring(mode.dmBitsPerPel).c_str()) + u" bit";
-}
-
-std::u16string CompiledWith() {
-    const char* architecture = sizeof(void*) == 8 ? "x86_64" : "i686";
-    const std::string text = std::string("MinGW-w64 GCC ") + __VERSION__ + " (" + architecture + ")";
-    return std::u16string(text.begin(), text.end());
+    return DisplayModeText(mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel);
 }
 
 // The process runs in a remote session: the system says so, or its session is not the one
@@ -275,7 +256,7 @@ void AddProcessFacts(ReportHeaderFacts& facts) {
     Guarded([&] {
         if (HMODULE bde = GetModuleHandleW(L"idapi32.dll")) facts.bdeVersion = FileVersionText(ModulePath(bde));
     });
-    facts.compiledWith = CompiledWith();
+    facts.compiledWith = CompiledWithText(__VERSION__, sizeof(void*) == 8);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <vector>
 
-#include "crashreport/ui/image_blending.h"
 #include "base/win32/gui_functions.h"
 #include "base/win32/wide_text.h"
+#include "crashreport/ui/image_blending.h"
+#include "crashreport/ui/progress_geometry.h"
 
 namespace brevant::crashreport {
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"prgrAlertWndClass";
 constexpr int kIconSide = 32;
-constexpr int kSlots = 8;
 constexpr wchar_t kSelfProperty[] = L"qrxProgressAlert";
 constexpr wchar_t kClosingProperty[] = L"qrxProgressAlertClosing";
 
@@ -44,7 +43,7 @@ void DrawIcon(HDC dc, const RECT& area, const std::vector<std::uint8_t>& pixels)
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), kIconSide, kIconSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     Gui().StretchDIBits(dc, area.left, area.top, kIconSide, kIconSide, 0, 0, kIconSide, kIconSide, canvas.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
+                        DIB_RGB_COLORS, SRCCOPY);
 }
 
 class TIProgressAlert final : public ReferenceCountedObject<IProgressAlert, kProgressAlertId> {
@@ -94,13 +93,15 @@ private:
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    bool OwnThread() const { return FMainWnd && Gui().GetWindowThreadProcessId(FMainWnd, nullptr) == GetCurrentThreadId(); }
+    bool OwnThread() const {
+        return FMainWnd && Gui().GetWindowThreadProcessId(FMainWnd, nullptr) == GetCurrentThreadId();
+    }
     void UpdateBar();
     void UpdateLabel() {
         if (FLabel) Gui().SetWindowTextW(FLabel, Wide(FAreas.CurrentText()));
     }
-    SIZE LabelSize();
-    void PlaceInCorner(int width, int height);
+    std::vector<ProgressSize> MeasureLabelTexts();
+    int ClaimCornerSlot();
 
     HWND FParentWindow = nullptr;
     std::u16string FTitle;
@@ -138,40 +139,33 @@ HFONT MakeFont() {
     return Gui().CreateFontIndirectW(&font);
 }
 
-SIZE TIProgressAlert::LabelSize() {
+std::vector<ProgressSize> TIProgressAlert::MeasureLabelTexts() {
     HDC dc = Gui().CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = Gui().SelectObject(dc, FFont);
-    SIZE size{220, 0};
+    std::vector<ProgressSize> sizes;
     for (const std::u16string& text : FAreas.TextsFromCurrent()) {
         RECT r{0, 0, 420, 0};
         Gui().DrawTextW(dc, Wide(text), -1, &r, DT_CALCRECT | DT_WORDBREAK);
-        size.cx = std::max<LONG>(size.cx, r.right);
-        size.cy = std::max<LONG>(size.cy, r.bottom);
+        sizes.push_back({static_cast<int>(r.right), static_cast<int>(r.bottom)});
     }
     Gui().SelectObject(dc, oldFont);
     Gui().DeleteDC(dc);
-    return size;
+    return sizes;
 }
 
-void TIProgressAlert::PlaceInCorner(int width, int height) {
-    RECT work;
-    if (!Gui().SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
-        work = {0, 0, Gui().GetSystemMetrics(SM_CXSCREEN), Gui().GetSystemMetrics(SM_CYSCREEN)};
-    int slot = 0;
-    for (; slot < kSlots; ++slot) {
+// The first corner slot no other progress window holds, kept until the window closes; -1 when
+// all are taken.
+int TIProgressAlert::ClaimCornerSlot() {
+    for (int slot = 0; slot < kProgressCornerSlots; ++slot) {
         const std::wstring name = L"qrxProgressAlertPos" + std::to_wstring(slot);
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
         if (event && GetLastError() != ERROR_ALREADY_EXISTS) {
             FPosEvent = event;
-            break;
+            return slot;
         }
         if (event) CloseHandle(event);
     }
-    if (slot == kSlots) slot = 0;
-    const int bottom = work.bottom - 2 - slot * height;
-    Gui().SetWindowPos(FMainWnd, HWND_TOPMOST, work.right - 2 - width, bottom - height, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE);
-    Gui().ShowWindow(FMainWnd, SW_SHOWNOACTIVATE);
+    return -1;
 }
 
 void TIProgressAlert::Show(HWND parentWindow, bool activate) {
@@ -183,16 +177,21 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
     RegisterWindowClass(WindowProc);
     if (!FFont) FFont = MakeFont();
     FIconPixels = LoadIconPixels(FBmpModule, FBmpName);
-    const bool withIcon = !FIconPixels.empty();
 
-    const SIZE label = LabelSize();
-    const int labelAreaWidth = label.cx + (withIcon ? 40 : 0);
-    const int width = labelAreaWidth + 22 + 2 * Gui().GetSystemMetrics(SM_CXDLGFRAME);
-    const int height = label.cy + Gui().GetSystemMetrics(SM_CYSMCAPTION) + Gui().GetSystemMetrics(SM_CYVSCROLL) +
-                       2 * Gui().GetSystemMetrics(SM_CYDLGFRAME) + 36;
+    ProgressLayoutInput layout;
+    layout.labelTexts = MeasureLabelTexts();
+    layout.withIcon = !FIconPixels.empty();
+    layout.activate = activate;
+    layout.system.dialogFrameWidth = Gui().GetSystemMetrics(SM_CXDLGFRAME);
+    layout.system.dialogFrameHeight = Gui().GetSystemMetrics(SM_CYDLGFRAME);
+    layout.system.smallCaptionHeight = Gui().GetSystemMetrics(SM_CYSMCAPTION);
+    layout.system.scrollBarHeight = Gui().GetSystemMetrics(SM_CYVSCROLL);
+    layout.system.screen = {Gui().GetSystemMetrics(SM_CXSCREEN), Gui().GetSystemMetrics(SM_CYSCREEN)};
+    ProgressGeometry geometry = LayOutProgressWindow(layout);
+
     FMainWnd = Gui().CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, Wide(FTitle),
-                               WS_POPUP | WS_CAPTION, 0, 0, width, height, parentWindow, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+                                     WS_POPUP | WS_CAPTION, 0, 0, geometry.window.width, geometry.window.height,
+                                     parentWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!FMainWnd) {
         if (FParentWindow) Gui().EnableWindow(FParentWindow, TRUE);
         return;
@@ -200,30 +199,35 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
     FThreadId = GetCurrentThreadId();
     Gui().SetPropW(FMainWnd, kSelfProperty, reinterpret_cast<HANDLE>(this));
     if (HMENU menu = Gui().GetSystemMenu(FMainWnd, FALSE)) {
-        for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE}) Gui().DeleteMenu(menu, command, MF_BYCOMMAND);
+        for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE})
+            Gui().DeleteMenu(menu, command, MF_BYCOMMAND);
     }
-    int labelX = 11, labelY = 12;
-    if (withIcon) {
-        FBmpWnd = Gui().CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_OWNERDRAW, 9, 9,
-                                  kIconSide, kIconSide, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
-        labelX = 51;
-        if (label.cy < 26) labelY = 12 + (26 - label.cy) / 2;
-    }
-    FLabel = Gui().CreateWindowExW(0, L"STATIC", Wide(FAreas.CurrentText()), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, labelX,
-                             labelY, label.cx, label.cy, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const auto child = [this](const wchar_t* className, const wchar_t* text, DWORD style, const ProgressRect& r) {
+        return Gui().CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.width,
+                                     r.height, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    };
+    if (layout.withIcon) FBmpWnd = child(L"BUTTON", L"", WS_DISABLED | BS_OWNERDRAW, geometry.icon);
+    FLabel = child(L"STATIC", Wide(FAreas.CurrentText()), SS_NOPREFIX, geometry.label);
     Gui().SendMessageW(FLabel, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    FBar = Gui().CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 11, label.cy + 24, labelAreaWidth,
-                           Gui().GetSystemMetrics(SM_CYVSCROLL), FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    FBar = child(PROGRESS_CLASSW, L"", 0, geometry.bar);
     Gui().SendMessageW(FBar, PBM_SETRANGE32, 0, 1000);
 
     if (activate) {
-        Gui().SetWindowPos(FMainWnd, HWND_TOPMOST, (Gui().GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                     (Gui().GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE);
+        Gui().SetWindowPos(FMainWnd, HWND_TOPMOST, geometry.window.left, geometry.window.top, 0, 0, SWP_NOSIZE);
         Gui().ShowWindow(FMainWnd, SW_SHOW);
         Gui().BringWindowToTop(FMainWnd);
         Gui().SetForegroundWindow(FMainWnd);
     } else {
-        PlaceInCorner(width, height);
+        RECT work;
+        layout.haveWorkArea = Gui().SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) != FALSE;
+        if (layout.haveWorkArea)
+            layout.workArea = {static_cast<int>(work.left), static_cast<int>(work.top), static_cast<int>(work.right),
+                               static_cast<int>(work.bottom)};
+        layout.cornerSlot = ClaimCornerSlot();
+        geometry = LayOutProgressWindow(layout);
+        Gui().SetWindowPos(FMainWnd, HWND_TOPMOST, geometry.window.left, geometry.window.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOACTIVATE);
+        Gui().ShowWindow(FMainWnd, SW_SHOWNOACTIVATE);
     }
     UpdateBar();
 }
