@@ -2,32 +2,18 @@
 
 #include <windows.h>
 
-#include <iterator>
-
+#include "base/path_names.h"
+#include "base/win32/wide_text.h"
 #include "symbols/win32/module_symbols.h"
 
 namespace brevant::symbols {
-
-namespace {
-
-std::u16string ModuleFileName(const void* module) {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length =
-        GetModuleFileNameW(static_cast<HMODULE>(const_cast<void*>(module)), path, static_cast<DWORD>(std::size(path)));
-    if (length == 0 || length >= std::size(path)) return {};
-    std::u16string text(path, path + length);
-    const std::size_t slash = text.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? text : text.substr(slash + 1);
-}
-
-}  // namespace
 
 CodeAddressInfo LookupCodeAddress(std::uintptr_t address) {
     if (address == 0) address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
     CodeAddressInfo info;
     const void* module = ModuleOfAddress(address);
     if (!module) return info;
-    info.moduleName = ModuleFileName(module);
+    info.moduleName = FileNameOf(ModulePath(static_cast<HMODULE>(const_cast<void*>(module))));
     const auto symbol = PublicSymbolAt(address);
     if (!symbol) return info;
     info.functionStart = symbol->start;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/win32/system_functions.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/message_window.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 
@@ -30,14 +30,14 @@ Watch watch;
 // On the main thread: the answer goes back to the watch's own queue.
 LRESULT AnswerQuestion(WPARAM, LPARAM) {
     if (const User32Functions* user32 = LoadedUser32())
-        user32->postThreadMessage(watch.threadId, WM_NULL, kAnswer, kAnswer);
+        user32->PostThreadMessageW(watch.threadId, WM_NULL, kAnswer, kAnswer);
     return 0;
 }
 
 bool DrainAnswers(const User32Functions& user32) {
     bool answered = false;
     MSG message;
-    while (user32.peekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+    while (user32.PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         answered = answered || (message.message == WM_NULL && message.wParam == kAnswer && message.lParam == kAnswer);
     return answered;
 }
@@ -53,7 +53,7 @@ void ReportFreeze() {
 
 void Watching(const User32Functions& user32) {
     MSG message;
-    user32.peekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);  // the watch's own queue
+    user32.PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the watch's own queue
     DWORD interval = watch.baseInterval;
     int misses = 0;
     while (WaitForSingleObject(watch.stop, 0) == WAIT_TIMEOUT) {
@@ -63,7 +63,7 @@ void Watching(const User32Functions& user32) {
             WaitForSingleObject(watch.stop, interval);
             continue;
         }
-        user32.postMessage(mainWindow, watch.question, 0, 0);
+        user32.PostMessageW(mainWindow, watch.question, 0, 0);
         if (WaitForSingleObject(watch.stop, interval) != WAIT_TIMEOUT) break;
         if (DrainAnswers(user32) || watch.pauses > 0) {
             misses = 0;

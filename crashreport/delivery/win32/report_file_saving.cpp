@@ -4,9 +4,10 @@
 
 #include <optional>
 
+#include "base/path_names.h"
+#include "base/win32/wide_text.h"
 #include "crashreport/report/report_file.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
-#include "base/win32/wide_text.h"
 
 namespace brevant::crashreport {
 
@@ -14,19 +15,6 @@ namespace {
 
 constexpr DWORD kSharingWaitMs = 2000;
 constexpr DWORD kRetryStepMs = 50;
-
-std::u16string ProgramPath() {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::u16string(reinterpret_cast<const char16_t*>(path), length < MAX_PATH ? length : 0);
-}
-
-std::u16string ProgramBaseName() {
-    std::u16string name = ProgramPath();
-    name = name.substr(name.find_last_of(u"\\/") + 1);
-    const std::size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? name : name.substr(0, dot);
-}
 
 // Every missing folder of the path, outermost first.
 void CreateFolders(const std::u16string& path) {
@@ -53,7 +41,7 @@ HANDLE OpenExclusively(const std::u16string& path) {
 
 std::u16string ReportFileFallbackPath(ICrashModuleSettings& settings) {
     const std::u16string reportFile = settings.GetBugReportFile();
-    std::u16string path = u"%userappdata%\\" + ProgramBaseName() + u"\\" + reportFile;
+    std::u16string path = u"%userappdata%\\" + NameWithoutExtension(ModulePath(nullptr)) + u"\\" + reportFile;
     Win32PlaceholderEnvironment environment([&settings](ModuleHandle) { return settings.VersionVar(); });
     ExpandPlaceholders(environment, settings.Module(), path, u"%exceptClass%", u"%errorDetails%", u"%bugReport%",
                        u"%exceptMsg%");
@@ -63,7 +51,7 @@ std::u16string ReportFileFallbackPath(ICrashModuleSettings& settings) {
 }
 
 std::u16string SavedReportFilePath(ICrashModuleSettings& settings) {
-    return AbsolutePath(settings.GetBugReportFile(), ProgramPath());
+    return AbsolutePath(settings.GetBugReportFile(), ModulePath(nullptr));
 }
 
 namespace {
@@ -73,8 +61,8 @@ std::optional<std::string> ReadAll(HANDLE file) {
     if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x40000000) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size())) {
+    if (!bytes.empty() &&
+        (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())) {
         return std::nullopt;
     }
     return bytes;

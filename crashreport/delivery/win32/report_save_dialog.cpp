@@ -2,11 +2,11 @@
 
 #include <commdlg.h>
 
-#include "base/win32/wide_text.h"
 #include "base/win32/loader_lock.h"
+#include "base/win32/system_functions.h"
+#include "base/win32/wide_text.h"
 #include "crashreport/delivery/win32/report_file_saving.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
-#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 

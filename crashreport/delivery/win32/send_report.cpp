@@ -1,21 +1,18 @@
 #include "crashreport/delivery/win32/send_report.h"
 
-#include "base/win32/wide_text.h"
+#include "base/path_names.h"
 #include "base/win32/loader_lock.h"
-#include "crashreport/delivery/win32/report_file_saving.h"
-#include "crashreport/core/win32/reporter_thread.h"
+#include "base/win32/system_functions.h"
+#include "base/win32/wide_text.h"
 #include "crashreport/api/png_format.h"
+#include "crashreport/core/win32/reporter_thread.h"
 #include "crashreport/delivery/win32/attachment_collection.h"
+#include "crashreport/delivery/win32/report_file_saving.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
-#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 
 namespace {
-
-std::u16string FileNameOf(const std::u16string& path) {
-    return path.substr(path.find_last_of(u"\\/") + 1);
-}
 
 void MakeNotTopmost(HWND window) {
     if (window) Gui().SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -51,8 +48,10 @@ ReportFileAttachment PrepareReportFile(CrashException& exc, const std::u16string
             attachment.clear();
         }
     }
-    if (!attachment.empty() && IsExistingFile(attachment)) result.attachment = attachment;
-    else result.savedFileDeletable = false;
+    if (!attachment.empty() && IsExistingFile(attachment))
+        result.attachment = attachment;
+    else
+        result.savedFileDeletable = false;
     return result;
 }
 
@@ -92,7 +91,7 @@ int SendInThisThread(const SendRequest& request) {
                 attachments.Add(item.file, item.sendAs, item.zipName, item.fieldName);
         }
         collected = CollectAttachments(exc, attachments, request.inBackground, request.silent, request.parentWindow,
-                                           request.progressAlerts);
+                                       request.progressAlerts);
     }
 
     // Delivery.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "crashreport/ui/image_blending.h"
-#include "base/win32/gui_functions.h"
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
+#include "crashreport/ui/image_blending.h"
 
 namespace brevant::crashreport {
 
@@ -44,7 +44,7 @@ void DrawIcon(HDC dc, const RECT& area, const std::vector<std::uint8_t>& pixels)
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), kIconSide, kIconSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     Gui().StretchDIBits(dc, area.left, area.top, kIconSide, kIconSide, 0, 0, kIconSide, kIconSide, canvas.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
+                        DIB_RGB_COLORS, SRCCOPY);
 }
 
 class TIProgressAlert final : public ReferenceCountedObject<IProgressAlert, kProgressAlertId> {
@@ -94,7 +94,9 @@ private:
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    bool OwnThread() const { return FMainWnd && Gui().GetWindowThreadProcessId(FMainWnd, nullptr) == GetCurrentThreadId(); }
+    bool OwnThread() const {
+        return FMainWnd && Gui().GetWindowThreadProcessId(FMainWnd, nullptr) == GetCurrentThreadId();
+    }
     void UpdateBar();
     void UpdateLabel() {
         if (FLabel) Gui().SetWindowTextW(FLabel, Wide(FAreas.CurrentText()));
@@ -170,7 +172,7 @@ void TIProgressAlert::PlaceInCorner(int width, int height) {
     if (slot == kSlots) slot = 0;
     const int bottom = work.bottom - 2 - slot * height;
     Gui().SetWindowPos(FMainWnd, HWND_TOPMOST, work.right - 2 - width, bottom - height, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE);
+                       SWP_NOSIZE | SWP_NOACTIVATE);
     Gui().ShowWindow(FMainWnd, SW_SHOWNOACTIVATE);
 }
 
@@ -191,8 +193,8 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
     const int height = label.cy + Gui().GetSystemMetrics(SM_CYSMCAPTION) + Gui().GetSystemMetrics(SM_CYVSCROLL) +
                        2 * Gui().GetSystemMetrics(SM_CYDLGFRAME) + 36;
     FMainWnd = Gui().CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, Wide(FTitle),
-                               WS_POPUP | WS_CAPTION, 0, 0, width, height, parentWindow, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+                                     WS_POPUP | WS_CAPTION, 0, 0, width, height, parentWindow, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
     if (!FMainWnd) {
         if (FParentWindow) Gui().EnableWindow(FParentWindow, TRUE);
         return;
@@ -200,25 +202,28 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
     FThreadId = GetCurrentThreadId();
     Gui().SetPropW(FMainWnd, kSelfProperty, reinterpret_cast<HANDLE>(this));
     if (HMENU menu = Gui().GetSystemMenu(FMainWnd, FALSE)) {
-        for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE}) Gui().DeleteMenu(menu, command, MF_BYCOMMAND);
+        for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE})
+            Gui().DeleteMenu(menu, command, MF_BYCOMMAND);
     }
     int labelX = 11, labelY = 12;
     if (withIcon) {
         FBmpWnd = Gui().CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_OWNERDRAW, 9, 9,
-                                  kIconSide, kIconSide, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                        kIconSide, kIconSide, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
         labelX = 51;
         if (label.cy < 26) labelY = 12 + (26 - label.cy) / 2;
     }
-    FLabel = Gui().CreateWindowExW(0, L"STATIC", Wide(FAreas.CurrentText()), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, labelX,
-                             labelY, label.cx, label.cy, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+    FLabel =
+        Gui().CreateWindowExW(0, L"STATIC", Wide(FAreas.CurrentText()), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, labelX,
+                              labelY, label.cx, label.cy, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
     Gui().SendMessageW(FLabel, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
     FBar = Gui().CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 11, label.cy + 24, labelAreaWidth,
-                           Gui().GetSystemMetrics(SM_CYVSCROLL), FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                 Gui().GetSystemMetrics(SM_CYVSCROLL), FMainWnd, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
     Gui().SendMessageW(FBar, PBM_SETRANGE32, 0, 1000);
 
     if (activate) {
         Gui().SetWindowPos(FMainWnd, HWND_TOPMOST, (Gui().GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                     (Gui().GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE);
+                           (Gui().GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE);
         Gui().ShowWindow(FMainWnd, SW_SHOW);
         Gui().BringWindowToTop(FMainWnd);
         Gui().SetForegroundWindow(FMainWnd);
