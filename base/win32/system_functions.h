@@ -5,9 +5,10 @@
 // starts and fails. A library is loaded from the system folder only: by its bare name the
 // loader would look beside the program and in the current folder first.
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <commdlg.h>
-#include <windows.h>
 
 namespace brevant {
 
@@ -81,11 +82,12 @@ namespace crashreport {
 // The window functions of the crash reporter's runtime (message windows, pumping, sync calls),
 // taken from user32 only when the process has it loaded already: a program without windows
 // has no messages to pump and no window to call into, and its start stays free of user32.
-#define BREVANT_RUNTIME_WINDOW_FUNCTIONS(X)                                                                        \
-    X(user32, RegisterClassW)                                                                                      \
-    X(user32, UnregisterClassW) X(user32, CreateWindowExW) X(user32, DestroyWindow) X(user32, DefWindowProcW)      \
-        X(user32, PeekMessageW) X(user32, TranslateMessage) X(user32, DispatchMessageW) X(user32, PostQuitMessage) \
-            X(user32, PostThreadMessageW) X(user32, PostMessageW) X(user32, SendMessageTimeoutW)                   \
+#define BREVANT_RUNTIME_WINDOW_FUNCTIONS(X)                                                               \
+    X(user32, RegisterClassW)                                                                             \
+    X(user32, UnregisterClassW)                                                                           \
+    X(user32, CreateWindowExW) X(user32, DestroyWindow) X(user32, DefWindowProcW) X(user32, PeekMessageW) \
+        X(user32, TranslateMessage) X(user32, DispatchMessageW) X(user32, PostQuitMessage)                \
+            X(user32, PostThreadMessageW) X(user32, PostMessageW) X(user32, SendMessageTimeoutW)          \
                 X(user32, SendMessageW) X(user32, MsgWaitForMultipleObjects) X(user32, GetWindowThreadProcessId)
 BREVANT_SYSTEM_FUNCTION_TABLE(User32Functions, BREVANT_RUNTIME_WINDOW_FUNCTIONS)
 
@@ -96,18 +98,19 @@ const User32Functions* LoadedUser32();
 // print use, loaded the first time a report is delivered.
 #define BREVANT_GUI_FUNCTIONS(X)                                                                                       \
     X(user32, BringWindowToTop)                                                                                        \
-    X(user32, CloseClipboard) X(user32, CreateWindowExW) X(user32, DefWindowProcW) X(user32, DeleteMenu)               \
-        X(user32, DestroyWindow) X(user32, DispatchMessageW) X(user32, DrawIconEx) X(user32, DrawTextW)                \
-            X(user32, EmptyClipboard) X(user32, EnableWindow) X(user32, EnumWindows) X(user32, FillRect) X(            \
-                user32, GetClassInfoW) X(user32, GetIconInfo) X(user32, GetPropW) X(user32, GetSysColor)               \
-                X(user32, GetSysColorBrush) X(user32, GetSystemMenu) X(user32, GetSystemMetrics) X(user32, GetWindow)  \
-                    X(user32, GetWindowLongW) X(user32, GetWindowRect) X(user32, GetWindowThreadProcessId) X(          \
-                        user32, IsIconic) X(user32, IsWindowVisible) X(user32, LoadCursorW) X(user32, LoadImageW)      \
-                        X(user32, MessageBeep) X(user32, MessageBoxW) X(user32, OpenClipboard) X(user32, PeekMessageW) \
-                            X(user32, PostMessageW) X(user32, RegisterClassW) X(user32, RemovePropW)                   \
-                                X(user32, SendMessageW) X(user32, SetActiveWindow) X(user32, SetClipboardData)         \
-                                    X(user32, SetCursor) X(user32, SetForegroundWindow) X(user32, SetPropW) X(         \
-                                        user32, SetWindowPos) X(user32, SetWindowTextW) X(user32, ShowWindow)          \
+    X(user32, CloseClipboard)                                                                                          \
+    X(user32, CreateWindowExW) X(user32, DefWindowProcW) X(user32, DeleteMenu) X(user32, DestroyWindow)                \
+        X(user32, DispatchMessageW) X(user32, DrawIconEx) X(user32, DrawTextW) X(user32, EmptyClipboard)               \
+            X(user32, EnableWindow) X(user32, EnumWindows) X(user32, FillRect) X(user32, GetClassInfoW) X(             \
+                user32, GetIconInfo) X(user32, GetPropW) X(user32, GetSysColor) X(user32, GetSysColorBrush)            \
+                X(user32, GetSystemMenu) X(user32, GetSystemMetrics) X(user32, GetWindow) X(user32, GetWindowLongW) X( \
+                    user32, GetWindowRect) X(user32, GetWindowThreadProcessId) X(user32, IsIconic)                     \
+                    X(user32, IsWindowVisible) X(user32, LoadCursorW) X(user32, LoadImageW) X(user32, MessageBeep) X(  \
+                        user32, MessageBoxW) X(user32, OpenClipboard) X(user32, PeekMessageW) X(user32, PostMessageW)  \
+                        X(user32, RegisterClassW) X(user32, RemovePropW) X(user32, SendMessageW)                       \
+                            X(user32, SetActiveWindow) X(user32, SetClipboardData) X(user32, SetCursor)                \
+                                X(user32, SetForegroundWindow) X(user32, SetPropW) X(user32, SetWindowPos)             \
+                                    X(user32, SetWindowTextW) X(user32, ShowWindow)                                    \
                                         X(user32, SystemParametersInfoW) X(user32, TranslateMessage) X(gdi32, BitBlt)  \
                                             X(gdi32, CombineRgn) X(gdi32, CreateCompatibleDC) X(gdi32, CreateDCW)      \
                                                 X(gdi32, CreateDIBSection) X(gdi32, CreateFontIndirectW)               \

@@ -1,5 +1,6 @@
-#include <mapi.h>
 #include <windows.h>
+
+#include <mapi.h>
 
 #include "base/win32/loader_lock.h"
 #include "base/win32/system_functions.h"
