@@ -8,12 +8,20 @@
 
 namespace brevant::symbols {
 
+namespace {
+
+std::u16string ModuleFileName(const void* module) {
+    return FileNameOf(ModulePath(static_cast<HMODULE>(const_cast<void*>(module))));
+}
+
+}  // namespace
+
 CodeAddressInfo LookupCodeAddress(std::uintptr_t address) {
     if (address == 0) address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
     CodeAddressInfo info;
     const void* module = ModuleOfAddress(address);
     if (!module) return info;
-    info.moduleName = FileNameOf(ModulePath(static_cast<HMODULE>(const_cast<void*>(module))));
+    info.moduleName = ModuleFileName(module);
     const auto symbol = PublicSymbolAt(address);
     if (!symbol) return info;
     info.functionStart = symbol->start;
