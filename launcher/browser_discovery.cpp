@@ -92,7 +92,7 @@ bool BrowserDiscovery::IsFirefoxDeveloperEdition(std::u16string_view command) co
     if (trimmed.empty()) return false;
     std::u16string executable = RemoveSurroundingQuotes(trimmed);
     if (HasInvalidPathCharacter(executable)) throw EArgumentException(u"Invalid characters in file name");
-    std::u16string applicationIni = CombinePath(TextBeforeLastSlash(executable), u"application.ini");
+    std::u16string applicationIni = CombinePath(FolderOf(executable), u"application.ini");
     if (!files_.FileExists(applicationIni)) return false;
     std::u16string codeName = IniFile::Load(applicationIni, files_).ReadString(u"App", u"CodeName", u"");
     return Contains(LowerCase(codeName), u"developer edition");

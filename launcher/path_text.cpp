@@ -14,47 +14,11 @@ bool IsPathDelimiter(char16_t unit) {
     return IsSlash(unit) || unit == u':';
 }
 
-std::size_t LastPathDelimiter(std::u16string_view path) {
-    return path.find_last_of(u"\\/:");
-}
-
 bool IsAbsolutePath(std::u16string_view path) {
     return (!path.empty() && IsSlash(path[0])) || (path.size() > 1 && path[1] == u':');
 }
 
 }  // namespace
-
-std::u16string FileNamePart(std::u16string_view path) {
-    std::size_t delimiter = LastPathDelimiter(path);
-    return std::u16string(delimiter == std::u16string_view::npos ? path : path.substr(delimiter + 1));
-}
-
-std::u16string DirectoryPart(std::u16string_view path) {
-    std::size_t delimiter = LastPathDelimiter(path);
-    if (delimiter == std::u16string_view::npos) return {};
-    std::size_t length = delimiter + 1;
-    if (IsSlash(path[delimiter]) && delimiter > 0 && !IsPathDelimiter(path[delimiter - 1])) --length;
-    return std::u16string(path.substr(0, length));
-}
-
-std::u16string TextBeforeLastSlash(std::u16string_view path) {
-    std::size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash));
-}
-
-std::u16string NameWithoutExtension(std::u16string_view path) {
-    std::u16string name = FileNamePart(path);
-    std::size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? name : name.substr(0, dot);
-}
-
-std::u16string ReplaceExtension(std::u16string_view path, std::u16string_view extension) {
-    std::size_t nameStart = LastPathDelimiter(path);
-    nameStart = nameStart == std::u16string_view::npos ? 0 : nameStart + 1;
-    std::size_t dot = path.rfind(u'.');
-    std::u16string_view stem = (dot == std::u16string_view::npos || dot < nameStart) ? path : path.substr(0, dot);
-    return std::u16string(stem) + std::u16string(extension);
-}
 
 bool HasInvalidPathCharacter(std::u16string_view path) {
     for (char16_t unit : path)

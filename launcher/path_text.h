@@ -4,18 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace brevant {
+#include "base/path_names.h"
 
-// The text after the last "\", "/" or ":"; the whole path when it has none.
-std::u16string FileNamePart(std::u16string_view path);
-// The directory of a file path without a trailing separator; a root keeps its backslash.
-std::u16string DirectoryPart(std::u16string_view path);
-// Everything before the last "\" or "/"; empty when there is none.
-std::u16string TextBeforeLastSlash(std::u16string_view path);
-// The file name part without its extension.
-std::u16string NameWithoutExtension(std::u16string_view path);
-// Replaces the extension (from the last "." of the file name part) or appends one.
-std::u16string ReplaceExtension(std::u16string_view path, std::u16string_view extension);
+namespace brevant {
 
 // Joins two paths; the second wins when it is absolute. Raises EArgumentException
 // "Invalid characters in path" when either holds a control character, '"', '<', '>' or '|'

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
-#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 
@@ -24,7 +24,7 @@ ReporterMessageSink CurrentSink() {
 
 // user32 is loaded only here: the program must start without it.
 void ShowMessageBox(std::u16string_view text) {
-    auto messageBox = SystemLibraryFunction<MessageBoxFunction>(L"user32.dll", "MessageBoxW");
+    auto messageBox = SystemFunction<MessageBoxFunction>(L"user32.dll", "MessageBoxW");
     if (messageBox != nullptr) messageBox(nullptr, ToWide(text).c_str(), L"Quarrex", MB_OK);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_names.h"
 #include "base/reporter_case.h"
 #include "base/utf16_text.h"
 
@@ -68,16 +69,6 @@ std::u16string PaddedDecimal(int number, std::size_t width) {
     std::u16string digits = DecimalText(number);
     if (digits.size() < width) digits.insert(0, width - digits.size(), u'0');
     return digits;
-}
-
-std::u16string FileNameOf(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'\\');
-    return std::u16string(slash == kNotFound ? path : path.substr(slash + 1));
-}
-
-std::u16string FolderOf(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'\\');
-    return std::u16string(slash == kNotFound ? std::u16string_view() : path.substr(0, slash));
 }
 
 std::u16string FolderText(PlaceholderEnvironment& environment, SpecialFolder folder) {

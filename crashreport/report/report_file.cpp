@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/path_names.h"
 #include "base/utf16_text.h"
 #include "crashreport/report/report_text.h"
 
@@ -39,11 +40,6 @@ std::u16string NormalizedSteps(std::u16string_view path) {
         text += kept[i];
     }
     return text;
-}
-
-std::u16string FolderOf(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'\\');
-    return std::u16string(slash == path.npos ? std::u16string_view() : path.substr(0, slash + 1));
 }
 
 // The header of a stored report: what lies before its first section.
@@ -131,7 +127,7 @@ std::u16string AbsolutePath(std::u16string_view name, std::u16string_view progra
     const bool rooted = !name.empty() && name[0] == u'\\';
     const bool drive = name.size() >= 2 && name[1] == u':';
     if (name.size() < 3 || (!rooted && !drive)) {
-        path = FolderOf(programPath) + path;
+        path = FolderWithSeparatorOf(programPath) + path;
     } else if (rooted && !(name.size() >= 2 && name[1] == u'\\')) {
         path = std::u16string(programPath.substr(0, 2)) + path;
     }

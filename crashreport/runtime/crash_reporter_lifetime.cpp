@@ -3,14 +3,12 @@
 // that the start needs no call in the program.
 #include <windows.h>
 
-#include "crashreport/runtime/crash_reporter_lifetime.h"
-#include "crashreport/crash_reporter.h"
+#include "base/win32/system_functions.h"
+#include "crashreport/core/handler_lists.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/emergency_reserve.h"
 #include "crashreport/core/win32/freeze_watch.h"
 #include "crashreport/core/win32/interception.h"
-#include "crashreport/core/handler_lists.h"
-#include "symbols/win32/module_calibration.h"
 #include "crashreport/core/win32/request_processing.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
 #include "crashreport/runtime/process_context.h"
@@ -19,9 +17,15 @@
 #include "crashreport/core/win32/thread_hooks.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "base/win32/user32_functions.h"
-#include "crashreport/runtime/win32_report_platform.h"
+#include "crashreport/crash_reporter.h"
+#include "crashreport/delivery/win32/reporter_temp_folder.h"
 #include "crashreport/report/win32/system_lists.h"
+#include "crashreport/runtime/crash_reporter_lifetime.h"
+#include "crashreport/runtime/win32_delivery_platform.h"
+#include "crashreport/runtime/win32_handling_platform.h"
+#include "crashreport/runtime/win32_report_platform.h"
+#include "crashreport/settings/win32/settings_lookup.h"
+#include "symbols/win32/module_calibration.h"
 
 namespace brevant::crashreport {
 

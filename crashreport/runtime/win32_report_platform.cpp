@@ -11,16 +11,17 @@
 #include <cstring>
 #include <memory>
 
-#include "crashreport/report/bug_report.h"
-#include "crashreport/report/report_platform.h"
+#include "base/win32/system_functions.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/interception.h"
 #include "crashreport/core/win32/process_memory_reader.h"
 #include "crashreport/core/win32/reporter_thread.h"
-#include "crashreport/runtime/crash_reporter_lifetime.h"
-#include "crashreport/report/win32/report_machine_facts.h"
 #include "crashreport/core/win32/thread_registry.h"
+#include "crashreport/report/bug_report.h"
 #include "crashreport/report/cpu_state_text.h"
+#include "crashreport/report/report_platform.h"
+#include "crashreport/report/win32/report_machine_facts.h"
+#include "crashreport/runtime/crash_reporter_lifetime.h"
 #include "crashreport/stack/win32/walk_stack.h"
 #include "symbols/win32/module_symbols.h"
 
@@ -68,7 +69,8 @@ std::vector<RegisterValue> RegistersOf(const CONTEXT& c) {
 // The context buffer comes from its own pages: the system wants it aligned.
 class PageContext {
 public:
-    PageContext() : context_(static_cast<CONTEXT*>(VirtualAlloc(nullptr, sizeof(CONTEXT), MEM_COMMIT, PAGE_READWRITE))) {}
+    PageContext()
+        : context_(static_cast<CONTEXT*>(VirtualAlloc(nullptr, sizeof(CONTEXT), MEM_COMMIT, PAGE_READWRITE))) {}
     ~PageContext() {
         if (context_) VirtualFree(context_, 0, MEM_RELEASE);
     }
@@ -107,8 +109,7 @@ bool CaptureRegisters(HANDLE thread, ThreadState& state) {
 // the thread's own wake-up. There another thread's registers are not read at all.
 bool StoppingThreadsIsSafe() {
     static const bool safe = [] {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return true;
+        if (!SystemEntry(L"ntdll.dll", "wine_get_version", SystemLibraryUse::IfLoaded)) return true;
         unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
         if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 31)) == 0) return true;
         __cpuid(0x40000000, eax, ebx, ecx, edx);

@@ -2,6 +2,7 @@
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
 
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "launcher/win32/win32_platform.h"
 
@@ -38,10 +39,7 @@ using ShellExecuteExFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
 
 // The shell library is large and most runs never use it, so it is loaded on demand.
 ShellExecuteExFunction ShellExecuteExEntry() {
-    HMODULE shell = LoadLibraryW(L"shell32.dll");
-    return shell != nullptr ? reinterpret_cast<ShellExecuteExFunction>(
-                                  reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteExW")))
-                            : nullptr;
+    return SystemFunction<ShellExecuteExFunction>(L"shell32.dll", "ShellExecuteExW");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <iterator>
-
+#include "base/path_names.h"
+#include "base/win32/wide_text.h"
 #include "symbols/win32/module_symbols.h"
 
 namespace brevant::symbols {
@@ -11,13 +11,7 @@ namespace brevant::symbols {
 namespace {
 
 std::u16string ModuleFileName(const void* module) {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length =
-        GetModuleFileNameW(static_cast<HMODULE>(const_cast<void*>(module)), path, static_cast<DWORD>(std::size(path)));
-    if (length == 0 || length >= std::size(path)) return {};
-    std::u16string text(path, path + length);
-    const std::size_t slash = text.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? text : text.substr(slash + 1);
+    return FileNameOf(ModulePath(static_cast<HMODULE>(const_cast<void*>(module))));
 }
 
 }  // namespace

@@ -106,49 +106,5 @@ TEST(PathTextTest, TrailingSlashAndHttpPrefix) {
                               });
 }
 
-TEST(PathTextTest, PartsOfAPath) {
-    ExpectEach(FileNamePart, {
-                                 {u"C:\\Apps\\MyApp.exe", u"MyApp.exe"},
-                                 {u"a/b.exe", u"b.exe"},
-                                 {u"C:MyApp.exe", u"MyApp.exe"},
-                                 {u"MyApp.exe", u"MyApp.exe"},
-                                 {u"C:\\dir\\", u""},
-                             });
-    ExpectEach(DirectoryPart, {
-                                  {u"C:\\Apps\\MyApp.exe", u"C:\\Apps"},
-                                  {u"C:\\MyApp.exe", u"C:\\"},
-                                  {u"C:MyApp.exe", u"C:"},
-                                  {u"\\\\server\\share\\MyApp.exe", u"\\\\server\\share"},
-                                  {u"/x/MyApp.exe", u"/x"},
-                                  {u"MyApp.exe", u""},
-                              });
-    ExpectEach(NameWithoutExtension, {
-                                         {u"C:\\Apps\\MyApp.exe", u"MyApp"},
-                                         {u"C:\\my.dir\\MyApp", u"MyApp"},
-                                         {u"a.b.exe", u"a.b"},
-                                     });
-    ExpectEach(TextBeforeLastSlash, {
-                                        {u"C:\\ff\\firefox.exe", u"C:\\ff"},
-                                        {u"C:/ff/firefox.exe", u"C:/ff"},
-                                        {u"C:firefox.exe", u""},
-                                    });
-}
-
-TEST(PathTextTest, ReplaceExtension) {
-    const struct {
-        std::u16string path, expected;
-    } cases[] = {
-        {u"C:\\Apps\\MyApp.exe", u"C:\\Apps\\MyApp.html"},
-        {u"C:\\my.dir\\MyApp", u"C:\\my.dir\\MyApp.html"},  // a dot in the directory is no extension
-        {u"archive.tar.gz", u"archive.tar.html"},
-        {u"MyApp", u"MyApp.html"},
-        {u"C:\\x.y\\", u"C:\\x.y\\.html"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(U8(c.path));
-        EXPECT_EQ(ReplaceExtension(c.path, u".html"), c.expected);
-    }
-}
-
 }  // namespace
 }  // namespace brevant

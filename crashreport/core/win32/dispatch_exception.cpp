@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/win32/own_memory.h"
+#include "base/win32/system_functions.h"
 #include "crashreport/core/handle_request.h"
 #include "crashreport/core/win32/emergency_reserve.h"
 #include "crashreport/core/win32/exception_objects.h"
@@ -12,7 +13,6 @@
 #include "crashreport/core/win32/request_processing.h"
 #include "crashreport/core/win32/sync_call.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 
@@ -64,8 +64,7 @@ DWORD WINAPI HandlingThreadProcedure(void*) {
         requestBeingHandled = nullptr;
         SetEvent(reinterpret_cast<HANDLE>(request.doneEvent));
         // A thread that pumps messages while it waits wakes up.
-        if (const User32Functions* user32 = LoadedUser32())
-            user32->postThreadMessage(request.threadId, WM_NULL, 0, 0);
+        if (const User32Functions* user32 = LoadedUser32()) user32->PostThreadMessageW(request.threadId, WM_NULL, 0, 0);
     }
     return 0;
 }
@@ -74,9 +73,10 @@ DWORD WINAPI HandlingThreadProcedure(void*) {
 // 0xBC00; a window that answers non-zero has taken it.
 bool WindowTookKey(const User32Functions& user32, const MSG& message) {
     constexpr UINT kFirstKeyMessage = 0x100, kLastKeyMessage = 0x109, kOfferedKey = 0xBC00;
-    if (message.message < kFirstKeyMessage || message.message > kLastKeyMessage || message.hwnd == nullptr) return false;
-    if (user32.getWindowThreadProcessId(message.hwnd, nullptr) != GetCurrentThreadId()) return false;
-    return user32.sendMessage(message.hwnd, message.message + kOfferedKey, message.wParam, message.lParam) != 0;
+    if (message.message < kFirstKeyMessage || message.message > kLastKeyMessage || message.hwnd == nullptr)
+        return false;
+    if (user32.GetWindowThreadProcessId(message.hwnd, nullptr) != GetCurrentThreadId()) return false;
+    return user32.SendMessageW(message.hwnd, message.message + kOfferedKey, message.wParam, message.lParam) != 0;
 }
 
 // The main thread stays responsive while it waits, as a program with windows expects.
@@ -89,17 +89,17 @@ void WaitPumpingMessages(HANDLE done) {
     // Handlers that want the main thread can reach it while it waits here.
     RegisterSyncCallHandler();
     while (true) {
-        DWORD woken = user32->msgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT);
+        DWORD woken = user32->MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) return;
         MSG message;
-        while (user32->peekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (user32->PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                user32->postQuitMessage(static_cast<int>(message.wParam));
+                user32->PostQuitMessage(static_cast<int>(message.wParam));
                 return;
             }
             if (WindowTookKey(*user32, message)) continue;
-            user32->translateMessage(&message);
-            user32->dispatchMessage(&message);
+            user32->TranslateMessage(&message);
+            user32->DispatchMessageW(&message);
         }
         if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) return;
     }
@@ -141,7 +141,8 @@ bool HandOver(HandleRequest& request, DWORD exceptionCode) {
         if (request.threadId == GetCurrentThreadId() && request.threadId == MainThreadId() &&
             exceptionCode != kStackOverflow)
             WaitPumpingMessages(done);
-        else WaitForSingleObject(done, INFINITE);
+        else
+            WaitForSingleObject(done, INFINITE);
     }
     CloseHandle(done);
     return sent;
@@ -196,8 +197,10 @@ void DispatchException(const DispatchArguments& arguments) {
         HandleRequest request;
         FillRequest(request, completed, object, address, context);
         PauseFreezeWatch();
-        if (LoaderLockHeld(kLoaderLockWaitMs)) ProcessRequest(request);  // no thread switch while the loader is busy
-        else HandOver(request, arguments.exceptionCode);
+        if (LoaderLockHeld(kLoaderLockWaitMs))
+            ProcessRequest(request);  // no thread switch while the loader is busy
+        else
+            HandOver(request, arguments.exceptionCode);
         ResumeFreezeWatch();
 
         ClearLastException();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/exception.h"
+#include "base/path_names.h"
 #include "base/utf16_text.h"
 #include "base/win32/own_memory.h"
 #include "base/win32/wide_text.h"
@@ -155,26 +156,36 @@ Exception* NewOsExceptionObject(const EXCEPTION_RECORD& record) {
                                 reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(address)), &module))
             return std::nullopt;
         if (!IsReadable(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), 1)) return std::nullopt;
-        std::u16string path = ModulePath(module);
-        std::size_t slash = path.find_last_of(u"\\/");
-        return slash == std::u16string::npos ? path : path.substr(slash + 1);
+        return FileNameOf(ModulePath(module));
     });
     switch (record.ExceptionCode) {
-        case EXCEPTION_ACCESS_VIOLATION: return new EAccessViolation(message);
-        case EXCEPTION_STACK_OVERFLOW: return new EStackOverflow(message);
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return new EDivByZero(message);
-        case EXCEPTION_INT_OVERFLOW: return new EIntOverflow(message);
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return new ERangeError(message);
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO: return new EZeroDivide(message);
-        case EXCEPTION_FLT_OVERFLOW: return new EOverflow(message);
+        case EXCEPTION_ACCESS_VIOLATION:
+            return new EAccessViolation(message);
+        case EXCEPTION_STACK_OVERFLOW:
+            return new EStackOverflow(message);
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+            return new EDivByZero(message);
+        case EXCEPTION_INT_OVERFLOW:
+            return new EIntOverflow(message);
+        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+            return new ERangeError(message);
+        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+            return new EZeroDivide(message);
+        case EXCEPTION_FLT_OVERFLOW:
+            return new EOverflow(message);
         case EXCEPTION_FLT_UNDERFLOW:
-        case EXCEPTION_FLT_INEXACT_RESULT: return new EUnderflow(message);
+        case EXCEPTION_FLT_INEXACT_RESULT:
+            return new EUnderflow(message);
         case EXCEPTION_FLT_INVALID_OPERATION:
         case EXCEPTION_FLT_DENORMAL_OPERAND:
-        case EXCEPTION_FLT_STACK_CHECK: return new EInvalidOp(message);
-        case EXCEPTION_PRIV_INSTRUCTION: return new EPrivilege(message);
-        case STATUS_CONTROL_C_EXIT: return new EControlC(message);
-        default: return new EExternalException(message);
+        case EXCEPTION_FLT_STACK_CHECK:
+            return new EInvalidOp(message);
+        case EXCEPTION_PRIV_INSTRUCTION:
+            return new EPrivilege(message);
+        case STATUS_CONTROL_C_EXIT:
+            return new EControlC(message);
+        default:
+            return new EExternalException(message);
     }
 }
 

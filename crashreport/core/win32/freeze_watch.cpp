@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "base/win32/user32_functions.h"
+#include "base/win32/system_functions.h"
 #include "crashreport/core/freeze_detector.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/message_window.h"
@@ -29,14 +29,14 @@ Watch watch;
 // On the main thread: the answer goes back to the watch's own queue.
 LRESULT AnswerQuestion(WPARAM, LPARAM) {
     if (const User32Functions* user32 = LoadedUser32())
-        user32->postThreadMessage(watch.threadId, WM_NULL, kAnswer, kAnswer);
+        user32->PostThreadMessageW(watch.threadId, WM_NULL, kAnswer, kAnswer);
     return 0;
 }
 
 bool DrainAnswers(const User32Functions& user32) {
     bool answered = false;
     MSG message;
-    while (user32.peekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+    while (user32.PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         answered = answered || (message.message == WM_NULL && message.wParam == kAnswer && message.lParam == kAnswer);
     return answered;
 }
@@ -52,7 +52,7 @@ void ReportFreeze() {
 
 void Watching(const User32Functions& user32) {
     MSG message;
-    user32.peekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);  // the watch's own queue
+    user32.PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the watch's own queue
     FreezeDetector detector(watch.timeoutMs);
     while (WaitForSingleObject(watch.stop, 0) == WAIT_TIMEOUT) {
         if (watch.resetRequested.exchange(false)) detector.Reset();
@@ -61,7 +61,7 @@ void Watching(const User32Functions& user32) {
             WaitForSingleObject(watch.stop, detector.IntervalMs());
             continue;
         }
-        user32.postMessage(mainWindow, watch.question, 0, 0);
+        user32.PostMessageW(mainWindow, watch.question, 0, 0);
         if (WaitForSingleObject(watch.stop, detector.IntervalMs()) != WAIT_TIMEOUT) break;
         if (DrainAnswers(user32) || watch.pauses > 0) {
             detector.Answered();

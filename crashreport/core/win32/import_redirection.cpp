@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/win32/system_functions.h"
+
 namespace brevant::crashreport {
 
 namespace {
@@ -35,7 +37,7 @@ void RedirectImports(HMODULE module, const void* target, const void* replacement
 
 std::vector<HMODULE> LoadedModules() {
     using Enumerate = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, LPDWORD);
-    auto enumerate = LoadedEntry<Enumerate>(L"kernel32.dll", "K32EnumProcessModules");
+    auto enumerate = SystemFunction<Enumerate>(L"kernel32.dll", "K32EnumProcessModules", SystemLibraryUse::IfLoaded);
     std::vector<HMODULE> modules(512);
     DWORD needed = 0;
     if (!enumerate || !enumerate(GetCurrentProcess(), modules.data(), modules.size() * sizeof(HMODULE), &needed))

@@ -21,15 +21,10 @@ void SetImportRedirection(Function original, Function hook, bool on) {
     if (!original) return;
     const auto* from = reinterpret_cast<const void*>(original);
     const auto* to = reinterpret_cast<const void*>(hook);
-    if (on) RedirectImportsEverywhere(from, to);
-    else RedirectImportsEverywhere(to, from);
-}
-
-// The entry of a module already loaded, or null.
-template <typename Function>
-Function LoadedEntry(const wchar_t* library, const char* name) {
-    HMODULE module = GetModuleHandleW(library);
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    if (on)
+        RedirectImportsEverywhere(from, to);
+    else
+        RedirectImportsEverywhere(to, from);
 }
 
 }  // namespace brevant::crashreport

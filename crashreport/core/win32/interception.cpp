@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include <cxxabi.h>
 #include <csignal>
 #include <cstdio>
-#include <cxxabi.h>
 #include <exception>
 #include <string>
 #include <typeinfo>
@@ -12,6 +12,7 @@
 #include "base/exception.h"
 #include "base/utf16_text.h"
 #include "base/win32/own_memory.h"
+#include "base/win32/system_functions.h"
 #include "crashreport/core/handler_lists.h"
 #include "crashreport/core/win32/code_patch.h"
 #include "crashreport/core/win32/dispatch_exception.h"
@@ -175,8 +176,8 @@ LONG WINAPI UnhandledExceptionFilterOfReporter(EXCEPTION_POINTERS* pointers) {
 // handler still ends the exception.
 LONG WINAPI WatchThreadNames(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    if (record.ExceptionCode == kThreadName && record.NumberParameters >= 4 && record.ExceptionInformation[0] == 0x1000 &&
-        record.ExceptionInformation[3] == 0) {
+    if (record.ExceptionCode == kThreadName && record.NumberParameters >= 4 &&
+        record.ExceptionInformation[0] == 0x1000 && record.ExceptionInformation[3] == 0) {
         const char* name = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
         std::size_t length = 0;
         while (length < 1024 && IsReadable(name + length, 1) && name[length] != 0) ++length;
@@ -226,7 +227,9 @@ void __cdecl OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, 
 }
 
 [[noreturn]] void __cdecl OnWideAssertion(const wchar_t* expression, const wchar_t* file, unsigned line) {
-    auto text = [](const wchar_t* wide) { return wide ? std::u16string(reinterpret_cast<const char16_t*>(wide)) : u""; };
+    auto text = [](const wchar_t* wide) {
+        return wide ? std::u16string(reinterpret_cast<const char16_t*>(wide)) : u"";
+    };
     DispatchRuntimeError(u"Runtime error: assertion failed: " + text(expression) + u", file " + text(file) +
                              u", line " + DecimalText(line),
                          CallerAddress(__builtin_return_address(0)));
@@ -241,9 +244,8 @@ void __cdecl OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, 
 // runtime's own checking functions, C code, other modules) reaches the crash reporter.
 void RedirectCRuntimeFailures() {
     for (const wchar_t* runtime : {L"msvcrt.dll", L"ucrtbase.dll"}) {
-        HMODULE module = GetModuleHandleW(runtime);
-        if (!module) continue;
-        auto entry = [module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
+        if (!SystemLibrary(runtime, SystemLibraryUse::IfLoaded)) continue;
+        auto entry = [runtime](const char* name) { return SystemEntry(runtime, name, SystemLibraryUse::IfLoaded); };
         RedirectRoutine(entry("_invalid_parameter"), reinterpret_cast<const void*>(&OnInvalidParameter));
         RedirectRoutine(entry("_assert"), reinterpret_cast<const void*>(&OnAssertion));
         RedirectRoutine(entry("_wassert"), reinterpret_cast<const void*>(&OnWideAssertion));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
-#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 
@@ -47,7 +47,7 @@ LRESULT CALLBACK MessageWindowProcedure(HWND window, UINT message, WPARAM first,
         }
     }
     if (callback) return callback(first, second);
-    return LoadedUser32()->defWindowProc(window, message, first, second);
+    return LoadedUser32()->DefWindowProcW(window, message, first, second);
 }
 
 // A class of its own per thread and copy of this code, so two modules never share one.
@@ -71,12 +71,12 @@ HWND CurrentThreadMessageWindow() {
     windowClass.lpfnWndProc = MessageWindowProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = className.c_str();
-    ATOM atom = user32->registerClass(&windowClass);
+    ATOM atom = user32->RegisterClassW(&windowClass);
     if (atom == 0) return nullptr;
-    HWND window = user32->createWindow(WS_EX_TOOLWINDOW, className.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window = user32->CreateWindowExW(WS_EX_TOOLWINDOW, className.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                          nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
-        user32->unregisterClass(className.c_str(), windowClass.hInstance);
+        user32->UnregisterClassW(className.c_str(), windowClass.hInstance);
         return nullptr;
     }
     std::lock_guard guard(Windows().lock);
@@ -119,8 +119,8 @@ void CloseCurrentThreadMessageWindow() {
     }
     const User32Functions* user32 = LoadedUser32();
     if (closing.window && user32) {
-        user32->destroyWindow(closing.window);
-        user32->unregisterClass(closing.className.c_str(), GetModuleHandleW(nullptr));
+        user32->DestroyWindow(closing.window);
+        user32->UnregisterClassW(closing.className.c_str(), GetModuleHandleW(nullptr));
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include <atomic>
 
+#include "base/win32/system_functions.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/message_window.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/core/win32/thread_registry.h"
-#include "base/win32/user32_functions.h"
 
 namespace brevant::crashreport {
 
@@ -40,7 +40,7 @@ void RemoveSyncCallHandler() {
 void PostProbeToMainThread() {
     const User32Functions* user32 = LoadedUser32();
     HWND window = MessageWindowOf(MainThreadId());
-    if (user32 && window && syncMessage != 0) user32->postMessage(window, syncMessage, kProbe, 0);
+    if (user32 && window && syncMessage != 0) user32->PostMessageW(window, syncMessage, kProbe, 0);
 }
 
 bool CallHandlersOnMainThread(TFireHandlersParams& params) {
@@ -48,11 +48,11 @@ bool CallHandlersOnMainThread(TFireHandlersParams& params) {
     HWND window = MessageWindowOf(MainThreadId());
     if (user32 == nullptr || window == nullptr || syncMessage == 0) return false;
     DWORD_PTR answer = 0;
-    if (!user32->sendMessageTimeout(window, syncMessage, kProbe, 0, SMTO_NORMAL, 1500, &answer) || answer != kAnswer)
+    if (!user32->SendMessageTimeoutW(window, syncMessage, kProbe, 0, SMTO_NORMAL, 1500, &answer) || answer != kAnswer)
         return false;
     answer = 0;
-    return user32->sendMessageTimeout(window, syncMessage, kRealCall, reinterpret_cast<LPARAM>(&params), SMTO_NORMAL,
-                                      0x7FFFFFFE, &answer) &&
+    return user32->SendMessageTimeoutW(window, syncMessage, kRealCall, reinterpret_cast<LPARAM>(&params), SMTO_NORMAL,
+                                       0x7FFFFFFE, &answer) &&
            answer == kAnswer;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/core/win32/code_patch.h"
 #include "crashreport/core/win32/import_redirection.h"
@@ -144,8 +145,8 @@ HRESULT WINAPI SetThreadDescriptionHook(HANDLE thread, PCWSTR description) {
 
 template <typename Function>
 Function SystemEntry(const char* name) {
-    if (auto entry = LoadedEntry<Function>(L"kernelbase.dll", name)) return entry;
-    return LoadedEntry<Function>(L"kernel32.dll", name);
+    if (auto entry = SystemFunction<Function>(L"kernelbase.dll", name, SystemLibraryUse::IfLoaded)) return entry;
+    return SystemFunction<Function>(L"kernel32.dll", name, SystemLibraryUse::IfLoaded);
 }
 
 std::uint64_t AddressOf(const void* routine) {
@@ -164,9 +165,9 @@ bool RedirectCallInsideCreateThread() {
         FollowJumpThunks(memory, AddressOf(reinterpret_cast<const void*>(systemCreateThread)), kOwnCodeMode);
     const auto tryRoutine = [&](auto original, const void* hook) {
         if (!original) return false;
-        const std::uint64_t sought[] = {AddressOf(reinterpret_cast<const void*>(original)),
-                                        FollowJumpThunks(memory, AddressOf(reinterpret_cast<const void*>(original)),
-                                                         kOwnCodeMode)};
+        const std::uint64_t sought[] = {
+            AddressOf(reinterpret_cast<const void*>(original)),
+            FollowJumpThunks(memory, AddressOf(reinterpret_cast<const void*>(original)), kOwnCodeMode)};
         const std::optional<CallSite> site = FindCallSite(memory, createThread, kOwnCodeMode, sought);
         return site && RedirectCallSite(*site, hook);
     };
@@ -178,10 +179,12 @@ bool RedirectCallInsideCreateThread() {
 
 void InstallThreadHooks() {
     if (originalCreateThread) return;
-    originalCreateThread = LoadedEntry<CreateThreadFunction>(L"kernel32.dll", "CreateThread");
+    originalCreateThread =
+        SystemFunction<CreateThreadFunction>(L"kernel32.dll", "CreateThread", SystemLibraryUse::IfLoaded);
     originalCreateRemoteThreadEx = SystemEntry<CreateRemoteThreadExFunction>("CreateRemoteThreadEx");
     originalCreateRemoteThread = SystemEntry<CreateRemoteThreadFunction>("CreateRemoteThread");
-    originalQueueUserWorkItem = LoadedEntry<QueueUserWorkItemFunction>(L"kernel32.dll", "QueueUserWorkItem");
+    originalQueueUserWorkItem =
+        SystemFunction<QueueUserWorkItemFunction>(L"kernel32.dll", "QueueUserWorkItem", SystemLibraryUse::IfLoaded);
     originalSetThreadDescription = SystemEntry<SetThreadDescriptionFunction>("SetThreadDescription");
     if (RedirectCallInsideCreateThread()) {
         installedKind = ThreadCreationHook::callInsideCreateThread;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/win32/system_functions.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/import_redirection.h"
 #include "crashreport/core/win32/sync_call.h"
@@ -73,10 +74,12 @@ void PrepareFirstPause(PauseState& state) {
         state.mainPauseEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         state.othersPauseEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         MessageFunctions& original = state.original;
-        original.getA = LoadedEntry<GetMessageAFunction>(L"user32.dll", "GetMessageA");
-        original.getW = LoadedEntry<GetMessageWFunction>(L"user32.dll", "GetMessageW");
-        original.peekA = LoadedEntry<PeekMessageAFunction>(L"user32.dll", "PeekMessageA");
-        original.peekW = LoadedEntry<PeekMessageWFunction>(L"user32.dll", "PeekMessageW");
+        original.getA = SystemFunction<GetMessageAFunction>(L"user32.dll", "GetMessageA", SystemLibraryUse::IfLoaded);
+        original.getW = SystemFunction<GetMessageWFunction>(L"user32.dll", "GetMessageW", SystemLibraryUse::IfLoaded);
+        original.peekA =
+            SystemFunction<PeekMessageAFunction>(L"user32.dll", "PeekMessageA", SystemLibraryUse::IfLoaded);
+        original.peekW =
+            SystemFunction<PeekMessageWFunction>(L"user32.dll", "PeekMessageW", SystemLibraryUse::IfLoaded);
         RedirectMessageFunctions(original, true);
         state.everUsed = true;
     });
@@ -133,8 +136,10 @@ void PausePoint() {
     if (!state.everUsed) return;
     const DWORD lastError = GetLastError();
     const DWORD self = GetCurrentThreadId();
-    if (self == MainThreadId()) WaitForSingleObject(state.mainPauseEvent, INFINITE);
-    else if (IsPaused(state, self)) WaitForSingleObject(state.othersPauseEvent, INFINITE);
+    if (self == MainThreadId())
+        WaitForSingleObject(state.mainPauseEvent, INFINITE);
+    else if (IsPaused(state, self))
+        WaitForSingleObject(state.othersPauseEvent, INFINITE);
     SetLastError(lastError);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/win32/gui_functions.h"
+#include "base/win32/system_functions.h"
 
 namespace brevant::crashreport {
 

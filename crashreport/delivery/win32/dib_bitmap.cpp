@@ -1,9 +1,9 @@
 #include "crashreport/delivery/win32/dib_bitmap.h"
 
+#include "base/win32/system_functions.h"
 #include "crashreport/delivery/bmp_bytes.h"
 #include "crashreport/delivery/png_encoder.h"
 #include "crashreport/delivery/zoom.h"
-#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 
@@ -71,8 +71,8 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes) {
     HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                          written == bytes.size();
+    const bool complete =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
     CloseHandle(file);
     if (!complete) DeleteFileW(name);
     return complete;

@@ -1,11 +1,12 @@
 #include <windows.h>
+
 #include <mapi.h>
 
 #include "base/win32/loader_lock.h"
+#include "base/win32/system_functions.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/delivery/mail_recipients.h"
 #include "crashreport/delivery/win32/send_report.h"
-#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 
@@ -59,14 +60,13 @@ private:
 
 }  // namespace
 
-int MailViaMapi(const std::u16string& addresses, const std::u16string& subject, const std::u16string& body,
-                bool silent, HWND parentWindow, const std::vector<std::u16string>& sendAsNames,
+int MailViaMapi(const std::u16string& addresses, const std::u16string& subject, const std::u16string& body, bool silent,
+                HWND parentWindow, const std::vector<std::u16string>& sendAsNames,
                 const std::vector<std::u16string>& files) {
     if (LoaderLockHeld(kLoaderLockWaitMs)) return kNotSent;
     // Loaded on demand and kept: a mail client may leave threads of its own running.
-    HMODULE mapi = LoadLibraryW(L"mapi32.dll");
-    if (!mapi) return kNotSent;
-    auto sendMail = reinterpret_cast<LPMAPISENDMAIL>(reinterpret_cast<void*>(GetProcAddress(mapi, "MAPISendMail")));
+    // The system's mapi32 hands the call on to the mail client the registry names.
+    auto sendMail = SystemFunction<LPMAPISENDMAIL>(L"mapi32.dll", "MAPISendMail");
     if (!sendMail) return kNotSent;
 
     const std::vector<MapiRecipient> recipients = MapiRecipients(addresses);

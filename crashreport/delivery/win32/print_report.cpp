@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "base/win32/wide_text.h"
 #include "base/win32/loader_lock.h"
+#include "base/win32/system_functions.h"
+#include "base/win32/wide_text.h"
 #include "crashreport/delivery/print_layout.h"
-#include "base/win32/gui_functions.h"
 
 namespace brevant::crashreport {
 
@@ -41,8 +41,8 @@ void PrintLines(HDC printer, const PrintPageLayout& layout, const std::vector<st
     heights.reserve(lines.size());
     for (const std::u16string& line : lines) {
         RECT measured{0, 0, layout.textWidth, 0};
-        Gui().DrawTextW(printer, reinterpret_cast<const wchar_t*>(line.c_str()), static_cast<int>(line.size()), &measured,
-                  kMeasureFlags);
+        Gui().DrawTextW(printer, reinterpret_cast<const wchar_t*>(line.c_str()), static_cast<int>(line.size()),
+                        &measured, kMeasureFlags);
         heights.push_back(measured.bottom - measured.top);
     }
     const std::vector<LinePlacement> placements = PlaceLines(heights, layout);
@@ -56,7 +56,7 @@ void PrintLines(HDC printer, const PrintPageLayout& layout, const std::vector<st
         }
         RECT target{layout.leftMargin, place.top, layout.leftMargin + layout.textWidth, place.top + heights[i]};
         Gui().DrawTextW(printer, reinterpret_cast<const wchar_t*>(lines[i].c_str()), static_cast<int>(lines[i].size()),
-                  &target, DT_WORDBREAK | DT_NOPREFIX);
+                        &target, DT_WORDBREAK | DT_NOPREFIX);
     }
     if (page >= 0) Gui().EndPage(printer);
 }

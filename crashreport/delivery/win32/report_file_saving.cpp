@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/path_names.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/delivery/report_file_location.h"
 #include "crashreport/report/report_file.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr DWORD kSharingWaitMs = 2000;
 constexpr DWORD kRetryStepMs = 50;
-
-std::u16string ProgramPath() {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::u16string(reinterpret_cast<const char16_t*>(path), length < MAX_PATH ? length : 0);
-}
 
 // Every missing folder of the path, outermost first.
 void CreateFolders(const std::u16string& path) {
@@ -46,7 +41,7 @@ HANDLE OpenExclusively(const std::u16string& path) {
 }  // namespace
 
 std::u16string ReportFileFallbackPath(ICrashModuleSettings& settings) {
-    std::u16string path = ReportFileFallbackPattern(settings.GetBugReportFile(), ProgramPath());
+    std::u16string path = ReportFileFallbackPattern(settings.GetBugReportFile(), ModulePath(nullptr));
     Win32PlaceholderEnvironment environment([&settings](ModuleHandle) { return settings.VersionVar(); });
     ExpandPlaceholders(environment, settings.Module(), path, u"%exceptClass%", u"%errorDetails%", u"%bugReport%",
                        u"%exceptMsg%");
@@ -54,7 +49,7 @@ std::u16string ReportFileFallbackPath(ICrashModuleSettings& settings) {
 }
 
 std::u16string SavedReportFilePath(ICrashModuleSettings& settings) {
-    return SavedReportFilePath(settings.GetBugReportFile(), ProgramPath());
+    return SavedReportFilePath(settings.GetBugReportFile(), ModulePath(nullptr));
 }
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <commdlg.h>
 
-#include "base/win32/gui_functions.h"
 #include "base/win32/loader_lock.h"
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/delivery/report_file_location.h"
 #include "crashreport/delivery/win32/report_file_saving.h"

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include "base/win32/wide_text.h"
+#include "base/path_names.h"
 #include "base/win32/shared_object_security.h"
+#include "base/win32/wide_text.h"
 #include "crashreport/report/win32/win32_placeholder_environment.h"
 
 namespace brevant::crashreport {
@@ -26,11 +27,7 @@ std::wstring BaseFolder() {
 std::wstring FolderPath() {
     const std::wstring base = BaseFolder();
     if (base.empty()) return {};
-    std::u16string program = ModulePath(nullptr);
-    program = program.substr(program.find_last_of(u"\\/") + 1);
-    const std::size_t dot = program.rfind(u'.');
-    if (dot != std::u16string::npos) program.resize(dot);
-    return base + ToWide(program) + L".Quarrex";
+    return base + ToWide(NameWithoutExtension(ModulePath(nullptr))) + L".Quarrex";
 }
 
 // "$" and the process id in lower-case hexadecimal, as the process-wide records are named.

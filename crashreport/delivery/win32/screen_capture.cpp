@@ -1,5 +1,5 @@
 #include "crashreport/delivery/win32/screen_capture.h"
-#include "base/win32/gui_functions.h"
+#include "base/win32/system_functions.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,11 +16,14 @@ struct TSnapshotRec {
     const std::vector<HWND>* exclude = nullptr;
 };
 
-bool IsEmpty(const RECT& r) { return r.left >= r.right && r.top >= r.bottom; }
+bool IsEmpty(const RECT& r) {
+    return r.left >= r.right && r.top >= r.bottom;
+}
 
 // Visible, not minimized and not empty; its rectangle in screen coordinates.
 bool ShownRect(HWND window, RECT& rect) {
-    return Gui().IsWindowVisible(window) && !Gui().IsIconic(window) && Gui().GetWindowRect(window, &rect) && !IsEmpty(rect);
+    return Gui().IsWindowVisible(window) && !Gui().IsIconic(window) && Gui().GetWindowRect(window, &rect) &&
+           !IsEmpty(rect);
 }
 
 bool IsOwnCandidate(HWND window, const TSnapshotRec& rec, RECT& rect) {
@@ -55,7 +58,8 @@ BOOL CALLBACK AddVisiblePart(HWND window, LPARAM parameter) {
         Gui().CombineRgn(part, part, cover, RGN_DIFF);
         Gui().DeleteObject(cover);
     }
-    if (!rec.region) rec.region = part;
+    if (!rec.region)
+        rec.region = part;
     else {
         Gui().CombineRgn(rec.region, rec.region, part, RGN_OR);
         Gui().DeleteObject(part);
@@ -65,8 +69,8 @@ BOOL CALLBACK AddVisiblePart(HWND window, LPARAM parameter) {
 
 void DrawCursor(HDC target, int originX, int originY) {
     using GetCursorInfoFunction = BOOL(WINAPI*)(PCURSORINFO);
-    auto getCursorInfo = reinterpret_cast<GetCursorInfoFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetCursorInfo")));
+    auto getCursorInfo =
+        SystemFunction<GetCursorInfoFunction>(L"user32.dll", "GetCursorInfo", SystemLibraryUse::IfLoaded);
     if (!getCursorInfo) return;
     CURSORINFO cursor{};
     cursor.cbSize = sizeof(cursor);
@@ -87,8 +91,7 @@ void DrawCursor(HDC target, int originX, int originY) {
 class PerMonitorDpiAwareness {
 public:
     PerMonitorDpiAwareness() {
-        set_ = reinterpret_cast<SetFunction>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        set_ = SystemFunction<SetFunction>(L"user32.dll", "SetThreadDpiAwarenessContext", SystemLibraryUse::IfLoaded);
         if (set_) previous_ = set_(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3)));
     }
     ~PerMonitorDpiAwareness() {
@@ -170,7 +173,7 @@ RefPtr<INVBitmap> CaptureScreen(bool appOnly) {
 
 RefPtr<INVBitmap> LoadBmpFile(const std::u16string& fileName) {
     HANDLE loaded = Gui().LoadImageW(nullptr, reinterpret_cast<const wchar_t*>(fileName.c_str()), IMAGE_BITMAP, 0, 0,
-                               LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+                                     LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     if (!loaded) return nullptr;
     auto* bitmap = static_cast<HBITMAP>(loaded);
     RefPtr<INVBitmap> picture;

@@ -1,7 +1,8 @@
 #include "crashreport/delivery/win32/send_report.h"
 
-#include "base/win32/gui_functions.h"
+#include "base/path_names.h"
 #include "base/win32/loader_lock.h"
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/api/png_format.h"
 #include "crashreport/core/win32/reporter_thread.h"
@@ -13,10 +14,6 @@
 namespace brevant::crashreport {
 
 namespace {
-
-std::u16string FileNameOf(const std::u16string& path) {
-    return path.substr(path.find_last_of(u"\\/") + 1);
-}
 
 void MakeNotTopmost(HWND window) {
     if (window) Gui().SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

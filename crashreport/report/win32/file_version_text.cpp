@@ -6,9 +6,9 @@
 
 #include "base/number_text.h"
 #include "base/utf16_text.h"
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/report/list_text.h"
-#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 
@@ -19,8 +19,8 @@ using GetFileVersionInfoFunction = BOOL(WINAPI*)(const wchar_t*, DWORD, DWORD, v
 using VerQueryValueFunction = BOOL(WINAPI*)(const void*, const wchar_t*, void**, UINT*);
 
 std::vector<BYTE> ReadVersionResource(const std::wstring& file) {
-    auto sizeOf = SystemLibraryFunction<GetFileVersionInfoSizeFunction>(L"version.dll", "GetFileVersionInfoSizeW");
-    auto read = SystemLibraryFunction<GetFileVersionInfoFunction>(L"version.dll", "GetFileVersionInfoW");
+    auto sizeOf = SystemFunction<GetFileVersionInfoSizeFunction>(L"version.dll", "GetFileVersionInfoSizeW");
+    auto read = SystemFunction<GetFileVersionInfoFunction>(L"version.dll", "GetFileVersionInfoW");
     if (sizeOf == nullptr || read == nullptr) return {};
     DWORD ignored = 0;
     std::vector<BYTE> resource(sizeOf(file.c_str(), &ignored));
@@ -34,7 +34,7 @@ struct VersionValue {
 };
 
 VersionValue QueryVersionValue(const std::vector<BYTE>& resource, const std::wstring& path) {
-    auto query = SystemLibraryFunction<VerQueryValueFunction>(L"version.dll", "VerQueryValueW");
+    auto query = SystemFunction<VerQueryValueFunction>(L"version.dll", "VerQueryValueW");
     void* data = nullptr;
     UINT length = 0;
     if (query == nullptr || !query(resource.data(), path.c_str(), &data, &length) || data == nullptr) return {};

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/win32/system_functions.h"
 #include "crashreport/report/device_selection.h"
 #include "crashreport/report/list_text.h"
 #include "crashreport/report/win32/machine_registry.h"
@@ -22,21 +23,11 @@ constexpr DWORD kPresentDevicesOfAllClasses = DIGCF_PRESENT | DIGCF_ALLCLASSES;
 class SetupLibrary {
 public:
     SetupLibrary() {
-        wchar_t folder[MAX_PATH];
-        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return;
-        module_ = LoadLibraryW((std::wstring(folder, length) + L"\\setupapi.dll").c_str());
-        if (module_ == nullptr) return;
-        getClassDevs = Entry<SetupDiGetClassDevsFunction>("SetupDiGetClassDevsW");
-        enumDeviceInfo = Entry<SetupDiEnumDeviceInfoFunction>("SetupDiEnumDeviceInfo");
-        getProperty = Entry<SetupDiGetDeviceRegistryPropertyFunction>("SetupDiGetDeviceRegistryPropertyW");
-        destroyList = Entry<SetupDiDestroyDeviceInfoListFunction>("SetupDiDestroyDeviceInfoList");
+        getClassDevs = library_.Entry<SetupDiGetClassDevsFunction>("SetupDiGetClassDevsW");
+        enumDeviceInfo = library_.Entry<SetupDiEnumDeviceInfoFunction>("SetupDiEnumDeviceInfo");
+        getProperty = library_.Entry<SetupDiGetDeviceRegistryPropertyFunction>("SetupDiGetDeviceRegistryPropertyW");
+        destroyList = library_.Entry<SetupDiDestroyDeviceInfoListFunction>("SetupDiDestroyDeviceInfoList");
     }
-    ~SetupLibrary() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    SetupLibrary(const SetupLibrary&) = delete;
-    SetupLibrary& operator=(const SetupLibrary&) = delete;
 
     bool Complete() const {
         return getClassDevs != nullptr && enumDeviceInfo != nullptr && getProperty != nullptr && destroyList != nullptr;
@@ -48,12 +39,7 @@ public:
     SetupDiDestroyDeviceInfoListFunction destroyList = nullptr;
 
 private:
-    template <typename Function>
-    Function Entry(const char* name) const {
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    }
-
-    HMODULE module_ = nullptr;
+    ScopedSystemLibrary library_{L"setupapi.dll"};
 };
 
 std::vector<DeviceClassEntry> PresentDevices(const SetupLibrary& setup, const MachineRegistry& registry) {

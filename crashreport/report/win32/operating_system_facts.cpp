@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
-#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 
@@ -22,8 +22,7 @@ constexpr int kMetricServerR2 = 89;
 OSVERSIONINFOEXW ReadVersionInfo() {
     OSVERSIONINFOEXW info{};
     info.dwOSVersionInfoSize = sizeof info;
-    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    static const auto rtlGetVersion = SystemFunction<RtlGetVersionFunction>(L"ntdll.dll", "RtlGetVersion");
     if (rtlGetVersion != nullptr && rtlGetVersion(&info) == 0) return info;
     if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
         info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
@@ -34,7 +33,7 @@ OSVERSIONINFOEXW ReadVersionInfo() {
 
 // user32 stays out of the program's imports: a launch that shows no window should not pay for it.
 bool SystemMetricSet(int metric) {
-    auto getSystemMetrics = SystemLibraryFunction<GetSystemMetricsFunction>(L"user32.dll", "GetSystemMetrics");
+    auto getSystemMetrics = SystemFunction<GetSystemMetricsFunction>(L"user32.dll", "GetSystemMetrics");
     return getSystemMetrics != nullptr && getSystemMetrics(metric) != 0;
 }
 

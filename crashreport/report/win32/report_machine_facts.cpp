@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "base/path_names.h"
+#include "base/win32/system_functions.h"
+#include "base/win32/wide_text.h"
 #include "crashreport/report/operating_system_description.h"
 #include "crashreport/report/win32/file_version_text.h"
 #include "crashreport/report/win32/operating_system_facts.h"
@@ -60,17 +63,6 @@ LocalDateTime FromSystemTime(const SYSTEMTIME& time) {
     return {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds};
 }
 
-std::u16string ModulePath(HMODULE module) {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    return length == 0 || length >= MAX_PATH ? std::u16string() : Text(path, length);
-}
-
-std::u16string FileNameOf(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 bool UserIsAdministrator() {
     SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
@@ -121,10 +113,7 @@ void AddAddressSpaceFacts(ReportHeaderFacts& facts) {
 
 std::optional<std::u16string> DisplayMode() {
     using EnumSettings = BOOL(WINAPI*)(LPCWSTR, DWORD, DEVMODEW*);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    if (!user32) user32 = LoadLibraryW(L"user32.dll");
-    if (!user32) return std::nullopt;
-    const auto enumSettings = reinterpret_cast<EnumSettings>(GetProcAddress(user32, "EnumDisplaySettingsW"));
+    static const auto enumSettings = SystemFunction<EnumSettings>(L"user32.dll", "EnumDisplaySettingsW");
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);
     if (!enumSettings || !enumSettings(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return std::nullopt;
@@ -135,10 +124,9 @@ std::optional<std::u16string> DisplayMode() {
 // that shows on the machine's own screen.
 bool InRemoteSession() {
     using GetSystemMetricsFunction = int(WINAPI*)(int);
-    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-        const auto metrics = reinterpret_cast<GetSystemMetricsFunction>(GetProcAddress(user32, "GetSystemMetrics"));
-        if (metrics && metrics(SM_REMOTESESSION) != 0) return true;
-    }
+    const auto metrics =
+        SystemFunction<GetSystemMetricsFunction>(L"user32.dll", "GetSystemMetrics", SystemLibraryUse::IfLoaded);
+    if (metrics && metrics(SM_REMOTESESSION) != 0) return true;
     DWORD glassSession = 0, size = sizeof(glassSession), session = 0;
     return RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Terminal Server", L"GlassSessionID",
                         RRF_RT_REG_DWORD, nullptr, &glassSession, &size) == ERROR_SUCCESS &&
@@ -148,10 +136,10 @@ bool InRemoteSession() {
 std::optional<std::u16string> RemoteClientName() {
     using QueryFunction = BOOL(WINAPI*)(HANDLE, DWORD, int, LPWSTR*, DWORD*);
     using FreeFunction = void(WINAPI*)(void*);
-    HMODULE wtsapi = LoadLibraryW(L"wtsapi32.dll");
-    if (!wtsapi) return std::nullopt;
-    const auto query = reinterpret_cast<QueryFunction>(GetProcAddress(wtsapi, "WTSQuerySessionInformationW"));
-    const auto release = reinterpret_cast<FreeFunction>(GetProcAddress(wtsapi, "WTSFreeMemory"));
+    const ScopedSystemLibrary wtsapi(L"wtsapi32.dll");
+    if (!wtsapi.Loaded()) return std::nullopt;
+    const auto query = wtsapi.Entry<QueryFunction>("WTSQuerySessionInformationW");
+    const auto release = wtsapi.Entry<FreeFunction>("WTSFreeMemory");
     std::optional<std::u16string> name;
     LPWSTR buffer = nullptr;
     DWORD bytes = 0;
@@ -160,7 +148,6 @@ std::optional<std::u16string> RemoteClientName() {
         if (bytes >= 2) name = Text(buffer);
         release(buffer);
     }
-    FreeLibrary(wtsapi);
     return name;
 }
 

@@ -2,10 +2,10 @@
 
 #include <span>
 
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/report/process_entries.h"
 #include "crashreport/report/process_records.h"
-#include "base/win32/system_library_entry.h"
 #include "crashreport/report/win32/system_lists.h"
 
 namespace brevant::crashreport {
@@ -22,16 +22,16 @@ constexpr DWORD kUserObjects = 1;
 
 // Looked up once and kept for the life of the process; every thread sees the same value.
 NtQuerySystemInformationFunction NtQuerySystemInformationEntry() {
-    static const auto entry = reinterpret_cast<NtQuerySystemInformationFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    static const auto entry =
+        SystemFunction<NtQuerySystemInformationFunction>(L"ntdll.dll", "NtQuerySystemInformation");
     return entry;
 }
 GetModuleFileNameExFunction GetModuleFileNameExEntry() {
-    static const auto entry = SystemLibraryFunction<GetModuleFileNameExFunction>(L"psapi.dll", "GetModuleFileNameExW");
+    static const auto entry = SystemFunction<GetModuleFileNameExFunction>(L"psapi.dll", "GetModuleFileNameExW");
     return entry;
 }
 GetGuiResourcesFunction GetGuiResourcesEntry() {
-    static const auto entry = SystemLibraryFunction<GetGuiResourcesFunction>(L"user32.dll", "GetGuiResources");
+    static const auto entry = SystemFunction<GetGuiResourcesFunction>(L"user32.dll", "GetGuiResources");
     return entry;
 }
 

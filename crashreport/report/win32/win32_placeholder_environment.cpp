@@ -5,11 +5,11 @@
 
 #include <utility>
 
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/report/operating_system_description.h"
 #include "crashreport/report/win32/file_version_text.h"
 #include "crashreport/report/win32/operating_system_facts.h"
-#include "base/win32/system_library_entry.h"
 
 namespace brevant::crashreport {
 
@@ -68,7 +68,7 @@ std::u16string Win32PlaceholderEnvironment::OperatingSystemDescription() {
 
 // The shell library is large and only a few texts name a folder, so it is loaded on demand.
 std::u16string Win32PlaceholderEnvironment::SpecialFolderPath(SpecialFolder folder) {
-    auto getFolderPath = SystemLibraryFunction<SHGetFolderPathFunction>(L"shell32.dll", "SHGetFolderPathW");
+    auto getFolderPath = SystemFunction<SHGetFolderPathFunction>(L"shell32.dll", "SHGetFolderPathW");
     wchar_t path[MAX_PATH] = {};
     if (getFolderPath == nullptr || FAILED(getFolderPath(nullptr, FolderId(folder), nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};

@@ -8,8 +8,11 @@
 #include <exception>
 #include <iterator>
 
+#include "base/path_names.h"
 #include "base/utf16_text.h"
 #include "base/win32/own_memory.h"
+#include "base/win32/system_functions.h"
+#include "base/win32/wide_text.h"
 #include "symbols/win32/module_symbols.h"
 
 namespace brevant::crashreport {
@@ -110,20 +113,13 @@ std::u16string AsciiText(const ProcessEnvironment& env, std::uint64_t address) {
 }
 
 std::uint64_t ProcedureOf(const wchar_t* module, const char* name) {
-    HMODULE handle = GetModuleHandleW(module);
-    return handle ? reinterpret_cast<std::uint64_t>(GetProcAddress(handle, name)) : 0;
+    return reinterpret_cast<std::uintptr_t>(SystemEntry(module, name, SystemLibraryUse::IfLoaded));
 }
 
 }  // namespace
 
 std::u16string ModuleFileName(std::uint64_t moduleBase) {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length =
-        GetModuleFileNameW(reinterpret_cast<HMODULE>(moduleBase), path, static_cast<DWORD>(std::size(path)));
-    if (length == 0 || length >= std::size(path)) return {};
-    std::u16string text(path, path + length);
-    const std::size_t slash = text.find_last_of(u"\\/");
-    return slash == std::u16string::npos ? text : text.substr(slash + 1);
+    return FileNameOf(ModulePath(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(moduleBase))));
 }
 
 void ProcessEnvironment::ForgetRegions() const {

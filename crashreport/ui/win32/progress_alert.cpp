@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "base/win32/gui_functions.h"
+#include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/ui/image_blending.h"
 #include "crashreport/ui/progress_geometry.h"
