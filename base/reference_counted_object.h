@@ -1,7 +1,11 @@
 #pragma once
-// The one implementation of the basic reference-counted interface for objects that offer a
-// single interface: the object answers to that interface's identifier and to the basic one,
-// and deletes itself when its last reference goes.
+// The one implementation of the basic reference-counted interface. An object lists the
+// interfaces it offers, each with the identifiers it answers to; the first interface also
+// answers to the basic identifier. The object deletes itself when its last reference goes.
+//
+// Birth: the count starts at 0, and the one way to make an object is RefPtr<T>(new T(...)),
+// whose reference is the first. RefPtr::Adopt is only for a reference an operation handed out
+// (QueryInterface, a zoomed picture).
 
 #include <atomic>
 
@@ -9,15 +13,26 @@
 
 namespace brevant {
 
-template <typename Interface, const InterfaceId& kId>
-class ReferenceCountedObject : public Interface {
+// One interface of an object and the identifiers that select it in QueryInterface.
+template <typename Interface, const InterfaceId&... kIds>
+struct Offers {
+    using Type = Interface;
+    static bool Answers(const InterfaceId& id) { return ((id == kIds) || ...); }
+};
+
+template <typename FirstOffer, typename... MoreOffers>
+class ReferenceCountedObject : public FirstOffer::Type, public MoreOffers::Type... {
 public:
     std::int32_t QueryInterface(const InterfaceId& id, void** object) override {
-        if (id != kId && id != kReferenceCountedId) {
-            *object = nullptr;
-            return kInterfaceMissing;
+        *object = nullptr;
+        if (id == kReferenceCountedId || FirstOffer::Answers(id)) {
+            *object = static_cast<typename FirstOffer::Type*>(this);
+        } else {
+            ((*object == nullptr && MoreOffers::Answers(id) ? *object = static_cast<typename MoreOffers::Type*>(this)
+                                                            : nullptr),
+             ...);
         }
-        *object = static_cast<Interface*>(this);
+        if (*object == nullptr) return kInterfaceMissing;
         AddRef();
         return kInterfaceFound;
     }

@@ -11,7 +11,7 @@ inline constexpr InterfaceId kCrashExceptionId = {
 
 RefPtr<CrashException> CrashException::Create(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts,
                                               ExceptionPorts ports) {
-    return RefPtr<CrashException>::Adopt(new CrashException(host, module, std::move(facts), ports));
+    return RefPtr<CrashException>(new CrashException(host, module, std::move(facts), ports));
 }
 
 CrashException::CrashException(SettingsHost& host, ModuleHandle module, CrashExceptionFacts facts,

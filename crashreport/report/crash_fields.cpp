@@ -11,7 +11,7 @@ CrashFields::CrashFields(ExceptionFieldsOwner* exceptionOwner, SettingsFieldsOwn
     : exceptionOwner_(exceptionOwner), settingsOwner_(settingsOwner) {}
 
 RefPtr<CrashFields> CrashFields::Create(ExceptionFieldsOwner* exceptionOwner, SettingsFieldsOwner* settingsOwner) {
-    return RefPtr<CrashFields>::Adopt(new CrashFields(exceptionOwner, settingsOwner));
+    return RefPtr<CrashFields>(new CrashFields(exceptionOwner, settingsOwner));
 }
 
 RefPtr<CrashFields> CrashFields::FromAddFields(std::u16string_view addFieldsText, SettingsFieldsOwner* settingsOwner) {
@@ -21,29 +21,6 @@ RefPtr<CrashFields> CrashFields::FromAddFields(std::u16string_view addFieldsText
     std::lock_guard guard(fields->section_);
     fields->settingsOwner_ = settingsOwner;
     return fields;
-}
-
-std::int32_t CrashFields::QueryInterface(const InterfaceId& id, void** object) {
-    if (id == kReferenceCountedId || id == kCrashFieldsId) {
-        *object = static_cast<ICrashFields*>(this);
-    } else if (id == kCrashFieldsControlId) {
-        *object = static_cast<ICrashFieldsControl*>(this);
-    } else {
-        *object = nullptr;
-        return kInterfaceMissing;
-    }
-    AddRef();
-    return kInterfaceFound;
-}
-
-std::uint32_t CrashFields::AddRef() {
-    return references_.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-std::uint32_t CrashFields::Release() {
-    const std::uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
-    return left;
 }
 
 // The owner's update bracket comes first, so that the owner never waits for this list

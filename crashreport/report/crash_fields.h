@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/reference_counted.h"
+#include "base/reference_counted_object.h"
 
 namespace brevant::crashreport {
 
@@ -102,7 +102,8 @@ struct CrashField {
     std::u16string content;
 };
 
-class CrashFields final : public ICrashFields, public ICrashFieldsControl {
+class CrashFields final : public ReferenceCountedObject<Offers<ICrashFields, kCrashFieldsId>,
+                                                      Offers<ICrashFieldsControl, kCrashFieldsControlId>> {
 public:
     // The owners must clear themselves (ClearExcParent, ClearMesParent) before they go.
     static RefPtr<CrashFields> Create(ExceptionFieldsOwner* exceptionOwner = nullptr,
@@ -110,10 +111,6 @@ public:
     // The settings' list, built from an "AddFields" text and accepting data; only changes
     // made after building are written back to the owner.
     static RefPtr<CrashFields> FromAddFields(std::u16string_view addFieldsText, SettingsFieldsOwner* settingsOwner);
-
-    std::int32_t QueryInterface(const InterfaceId& id, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
 
     void Lock() override;
     void Unlock() override;
@@ -139,7 +136,7 @@ public:
 
 private:
     CrashFields(ExceptionFieldsOwner* exceptionOwner, SettingsFieldsOwner* settingsOwner);
-    ~CrashFields() = default;
+    ~CrashFields() override = default;
 
     int Count() const { return static_cast<int>(items_.size()); }
     int IndexOf(std::u16string_view name) const;
@@ -149,7 +146,6 @@ private:
     void Modified();
     std::u16string AddFieldsText() const;
 
-    std::atomic<std::uint32_t> references_{1};
     std::recursive_mutex section_;
     std::atomic<ExceptionFieldsOwner*> exceptionOwner_;
     SettingsFieldsOwner* settingsOwner_;

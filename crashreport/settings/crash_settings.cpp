@@ -35,7 +35,7 @@ std::u16string WidenText(std::string_view text) {
 }
 
 RefPtr<CrashSettings> CrashSettings::Create(SettingsHost& host, ModuleHandle module) {
-    return RefPtr<CrashSettings>::Adopt(new CrashSettings(host, module));
+    return RefPtr<CrashSettings>(new CrashSettings(host, module));
 }
 
 void CrashSettings::SetMainSettings(RefPtr<CrashSettings> main) {
@@ -65,29 +65,6 @@ void CrashSettings::ReadVersionVar() {
     const std::int32_t offset = GetPropInt("VersionVar");
     if (offset == 0) return;
     if (std::optional<std::u16string> text = host_.ReadVersionText(module_, offset)) versionVar_ = std::move(*text);
-}
-
-std::int32_t CrashSettings::QueryInterface(const InterfaceId& id, void** object) {
-    if (id == kReferenceCountedId || id == kCrashSettingsId || id == kCrashModuleSettingsId) {
-        *object = static_cast<ICrashModuleSettings*>(this);
-    } else if (id == kCrashSettingsExId) {
-        *object = static_cast<ICrashSettingsEx*>(this);
-    } else {
-        *object = nullptr;
-        return kInterfaceMissing;
-    }
-    AddRef();
-    return kInterfaceFound;
-}
-
-std::uint32_t CrashSettings::AddRef() {
-    return ++references_;
-}
-
-std::uint32_t CrashSettings::Release() {
-    const std::uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
 }
 
 std::optional<SettingsProperty> CrashSettings::FindProp(std::string_view name, bool useDefaults) {

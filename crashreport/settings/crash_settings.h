@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/reference_counted_object.h"
 #include "crashreport/settings/assistant_definition.h"
 #include "crashreport/api/crash_settings_interfaces.h"
 #include "crashreport/settings/settings_host.h"
@@ -57,7 +58,10 @@ namespace brevant::crashreport {
 std::string NarrowText(std::u16string_view text);
 std::u16string WidenText(std::string_view text);
 
-class CrashSettings : public ICrashModuleSettings, public ICrashSettingsEx, private SettingsFieldsOwner {
+class CrashSettings
+    : public ReferenceCountedObject<Offers<ICrashModuleSettings, kCrashSettingsId, kCrashModuleSettingsId>,
+                                    Offers<ICrashSettingsEx, kCrashSettingsExId>>,
+      private SettingsFieldsOwner {
 public:
     // A new object with one reference held by the caller.
     static RefPtr<CrashSettings> Create(SettingsHost& host, ModuleHandle module);
@@ -66,10 +70,6 @@ public:
     // modules fall back to it.
     static void SetMainSettings(RefPtr<CrashSettings> main);
     static RefPtr<CrashSettings> MainSettings();
-
-    std::int32_t QueryInterface(const InterfaceId& id, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
 
     CRASH_SETTINGS_OPERATIONS(BREVANT_IMPLEMENT_OPERATION)
     CRASH_MODULE_SETTINGS_OPERATIONS(BREVANT_IMPLEMENT_OPERATION)
@@ -112,7 +112,7 @@ public:
 
 protected:
     CrashSettings(SettingsHost& host, ModuleHandle module);
-    virtual ~CrashSettings();
+    ~CrashSettings() override;
 
     // Where setters write: the module's shared block; an exception writes into its overlay.
     virtual ModuleSettingsBlock* BlockForWriting() { return valid_ ? block_ : nullptr; }
@@ -134,7 +134,6 @@ private:
     void ReadVersionVar();
     void WriteAddFields(std::u16string_view addFieldsText) override;
 
-    std::atomic<std::uint32_t> references_{1};
     ModuleHandle module_ = nullptr;
     ModuleSettingsBlock* block_ = nullptr;
     bool valid_ = false;

@@ -13,7 +13,7 @@ namespace brevant::crashreport {
 inline constexpr InterfaceId kNVBitmapId = {
     0x5B2C7A10, 0x4E3D, 0x4F61, {0x9A, 0x27, 0x3C, 0x1D, 0x88, 0x54, 0x6E, 0x02}};
 
-class TINVBitmap final : public ReferenceCountedObject<INVBitmap, kNVBitmapId> {
+class TINVBitmap final : public ReferenceCountedObject<Offers<INVBitmap, kNVBitmapId>> {
 public:
     // Null when the DC or the DIB section cannot be made.
     static RefPtr<TINVBitmap> Create(std::int32_t width, std::int32_t height);

@@ -46,7 +46,7 @@ void DrawIcon(HDC dc, const RECT& area, const std::vector<std::uint8_t>& pixels)
                         DIB_RGB_COLORS, SRCCOPY);
 }
 
-class TIProgressAlert final : public ReferenceCountedObject<IProgressAlert, kProgressAlertId> {
+class TIProgressAlert final : public ReferenceCountedObject<Offers<IProgressAlert, kProgressAlertId>> {
 public:
     TIProgressAlert(const std::u16string& title, HMODULE bmpModule, const std::u16string& bmpName)
         : FTitle(title), FBmpModule(bmpModule), FBmpName(bmpName) {}
