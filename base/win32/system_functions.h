@@ -82,13 +82,24 @@ namespace crashreport {
 // The window functions of the crash reporter's runtime (message windows, pumping, sync calls),
 // taken from user32 only when the process has it loaded already: a program without windows
 // has no messages to pump and no window to call into, and its start stays free of user32.
-#define BREVANT_RUNTIME_WINDOW_FUNCTIONS(X)                                                               \
-    X(user32, RegisterClassW)                                                                             \
-    X(user32, UnregisterClassW)                                                                           \
-    X(user32, CreateWindowExW) X(user32, DestroyWindow) X(user32, DefWindowProcW) X(user32, PeekMessageW) \
-        X(user32, TranslateMessage) X(user32, DispatchMessageW) X(user32, PostQuitMessage)                \
-            X(user32, PostThreadMessageW) X(user32, PostMessageW) X(user32, SendMessageTimeoutW)          \
-                X(user32, SendMessageW) X(user32, MsgWaitForMultipleObjects) X(user32, GetWindowThreadProcessId)
+// clang-format off
+#define BREVANT_RUNTIME_WINDOW_FUNCTIONS(X) \
+    X(user32, RegisterClassW)            \
+    X(user32, UnregisterClassW)          \
+    X(user32, CreateWindowExW)           \
+    X(user32, DestroyWindow)             \
+    X(user32, DefWindowProcW)            \
+    X(user32, PeekMessageW)              \
+    X(user32, TranslateMessage)          \
+    X(user32, DispatchMessageW)          \
+    X(user32, PostQuitMessage)           \
+    X(user32, PostThreadMessageW)        \
+    X(user32, PostMessageW)              \
+    X(user32, SendMessageTimeoutW)       \
+    X(user32, SendMessageW)              \
+    X(user32, MsgWaitForMultipleObjects) \
+    X(user32, GetWindowThreadProcessId)
+// clang-format on
 BREVANT_SYSTEM_FUNCTION_TABLE(User32Functions, BREVANT_RUNTIME_WINDOW_FUNCTIONS)
 
 // Null while user32 is not loaded in the process (or lacks an entry).
@@ -96,32 +107,74 @@ const User32Functions* LoadedUser32();
 
 // The window, drawing and dialog functions the crash reporter's windows, screenshot, mail and
 // print use, loaded the first time a report is delivered.
-#define BREVANT_GUI_FUNCTIONS(X)                                                                                       \
-    X(user32, BringWindowToTop)                                                                                        \
-    X(user32, CloseClipboard)                                                                                          \
-    X(user32, CreateWindowExW) X(user32, DefWindowProcW) X(user32, DeleteMenu) X(user32, DestroyWindow)                \
-        X(user32, DispatchMessageW) X(user32, DrawIconEx) X(user32, DrawTextW) X(user32, EmptyClipboard)               \
-            X(user32, EnableWindow) X(user32, EnumWindows) X(user32, FillRect) X(user32, GetClassInfoW) X(             \
-                user32, GetIconInfo) X(user32, GetPropW) X(user32, GetSysColor) X(user32, GetSysColorBrush)            \
-                X(user32, GetSystemMenu) X(user32, GetSystemMetrics) X(user32, GetWindow) X(user32, GetWindowLongW) X( \
-                    user32, GetWindowRect) X(user32, GetWindowThreadProcessId) X(user32, IsIconic)                     \
-                    X(user32, IsWindowVisible) X(user32, LoadCursorW) X(user32, LoadImageW) X(user32, MessageBeep) X(  \
-                        user32, MessageBoxW) X(user32, OpenClipboard) X(user32, PeekMessageW) X(user32, PostMessageW)  \
-                        X(user32, RegisterClassW) X(user32, RemovePropW) X(user32, SendMessageW)                       \
-                            X(user32, SetActiveWindow) X(user32, SetClipboardData) X(user32, SetCursor)                \
-                                X(user32, SetForegroundWindow) X(user32, SetPropW) X(user32, SetWindowPos)             \
-                                    X(user32, SetWindowTextW) X(user32, ShowWindow)                                    \
-                                        X(user32, SystemParametersInfoW) X(user32, TranslateMessage) X(gdi32, BitBlt)  \
-                                            X(gdi32, CombineRgn) X(gdi32, CreateCompatibleDC) X(gdi32, CreateDCW)      \
-                                                X(gdi32, CreateDIBSection) X(gdi32, CreateFontIndirectW)               \
-                                                    X(gdi32, CreateRectRgn) X(gdi32, DeleteDC) X(gdi32, DeleteObject)  \
-                                                        X(gdi32, EndDoc) X(gdi32, EndPage) X(gdi32, GdiFlush)          \
-                                                            X(gdi32, GetDeviceCaps) X(gdi32, GetObjectW)               \
-                                                                X(gdi32, GetRgnBox) X(gdi32, GetStockObject)           \
-                                                                    X(gdi32, SelectClipRgn) X(gdi32, SelectObject)     \
-                                                                        X(gdi32, SetMapMode) X(gdi32, StartDocW)       \
-                                                                            X(gdi32, StartPage)                        \
-                                                                                X(gdi32, StretchDIBits)
+// clang-format off
+#define BREVANT_GUI_FUNCTIONS(X) \
+    X(user32, BringWindowToTop)         \
+    X(user32, CloseClipboard)           \
+    X(user32, CreateWindowExW)          \
+    X(user32, DefWindowProcW)           \
+    X(user32, DeleteMenu)               \
+    X(user32, DestroyWindow)            \
+    X(user32, DispatchMessageW)         \
+    X(user32, DrawIconEx)               \
+    X(user32, DrawTextW)                \
+    X(user32, EmptyClipboard)           \
+    X(user32, EnableWindow)             \
+    X(user32, EnumWindows)              \
+    X(user32, FillRect)                 \
+    X(user32, GetClassInfoW)            \
+    X(user32, GetPropW)                 \
+    X(user32, GetSysColor)              \
+    X(user32, GetSysColorBrush)         \
+    X(user32, GetSystemMenu)            \
+    X(user32, GetSystemMetrics)         \
+    X(user32, GetWindow)                \
+    X(user32, GetWindowLongW)           \
+    X(user32, GetWindowThreadProcessId) \
+    X(user32, IsIconic)                 \
+    X(user32, IsWindowVisible)          \
+    X(user32, LoadCursorW)              \
+    X(user32, LoadImageW)               \
+    X(user32, MessageBeep)              \
+    X(user32, OpenClipboard)            \
+    X(user32, PeekMessageW)             \
+    X(user32, PostMessageW)             \
+    X(user32, RegisterClassW)           \
+    X(user32, RemovePropW)              \
+    X(user32, SendMessageW)             \
+    X(user32, SetActiveWindow)          \
+    X(user32, SetClipboardData)         \
+    X(user32, SetCursor)                \
+    X(user32, SetForegroundWindow)      \
+    X(user32, SetPropW)                 \
+    X(user32, SetWindowPos)             \
+    X(user32, SetWindowTextW)           \
+    X(user32, ShowWindow)               \
+    X(user32, SystemParametersInfoW)    \
+    X(user32, TranslateMessage)         \
+    X(gdi32, BitBlt)                    \
+    X(gdi32, CombineRgn)                \
+    X(gdi32, CreateCompatibleDC)        \
+    X(gdi32, CreateDCW)                 \
+    X(gdi32, CreateDIBSection)          \
+    X(gdi32, CreateFontIndirectW)       \
+    X(gdi32, CreateRectRgn)             \
+    X(gdi32, DeleteDC)                  \
+    X(gdi32, DeleteObject)              \
+    X(gdi32, EndDoc)                    \
+    X(gdi32, EndPage)                   \
+    X(gdi32, GdiFlush)                  \
+    X(gdi32, GetDeviceCaps)             \
+    X(gdi32, GetObjectW)                \
+    X(gdi32, GetRgnBox)                 \
+    X(gdi32, GetStockObject)            \
+    X(gdi32, SelectClipRgn)             \
+    X(gdi32, SelectObject)              \
+    X(gdi32, SetMapMode)                \
+    X(gdi32, StartDocW)                 \
+    X(gdi32, StartPage)                 \
+    X(gdi32, StretchDIBits)
+// clang-format on
 BREVANT_SYSTEM_FUNCTION_TABLE(GuiFunctions, BREVANT_GUI_FUNCTIONS)
 
 // The dialogs and controls come with libraries of their own (which load the shell too): only
