@@ -123,6 +123,7 @@ const User32Functions* LoadedUser32();
     X(user32, EnumWindows)              \
     X(user32, FillRect)                 \
     X(user32, GetClassInfoW)            \
+    X(user32, GetIconInfo)              \
     X(user32, GetPropW)                 \
     X(user32, GetSysColor)              \
     X(user32, GetSysColorBrush)         \
@@ -130,12 +131,14 @@ const User32Functions* LoadedUser32();
     X(user32, GetSystemMetrics)         \
     X(user32, GetWindow)                \
     X(user32, GetWindowLongW)           \
+    X(user32, GetWindowRect)            \
     X(user32, GetWindowThreadProcessId) \
     X(user32, IsIconic)                 \
     X(user32, IsWindowVisible)          \
     X(user32, LoadCursorW)              \
     X(user32, LoadImageW)               \
     X(user32, MessageBeep)              \
+    X(user32, MessageBoxW)              \
     X(user32, OpenClipboard)            \
     X(user32, PeekMessageW)             \
     X(user32, PostMessageW)             \
