@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/pe_image.h"
+#include "base/win32/loaded_image.h"
 #include "crashreport/core/handler_lists.h"
 #include "crashreport/core/report_delivery.h"
 #include "crashreport/core/win32/freeze_watch.h"
@@ -21,11 +23,11 @@ std::int64_t SecondsSince1601() {
                                      10'000'000);
 }
 
+// A header that cannot be read counts as that of a windowed program.
 bool ExecutableIsConsoleProgram() {
-    const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+    const LoadedImageBytes bytes(GetModuleHandleW(nullptr));
+    const auto image = PeImage::Open(bytes, PeLayout::mapped);
+    return image && image->Headers().subsystem == pe::kSubsystemWindowsCui;
 }
 
 class Win32HandlingPlatform final : public HandlingPlatform {
