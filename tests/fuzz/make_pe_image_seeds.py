@@ -8,7 +8,7 @@ address table) and imports of two modules (by name and by ordinal); the x86-64 o
 exception directory whose unwind data has codes, a handler and a chained entry. Each is written
 as a file and as the loader maps it, where the import address table holds bound addresses. The
 first byte of a seed picks the layout: 0 file, 1 mapped. executable_headers and
-executable_headers_mapped (the start of our 64-bit Brevant.exe) stay as they are."""
+executable_headers_mapped (the headers of a 64-bit executable) stay as they are."""
 
 import struct
 from pathlib import Path
