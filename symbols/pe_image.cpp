@@ -5,14 +5,13 @@
 #include <iterator>
 
 #include "base/little_endian.h"
+#include "base/pe_image.h"
 
 namespace brevant::symbols {
 
 namespace {
 
-constexpr std::uint32_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kCoffSymbolSize = 18;
-constexpr std::uint32_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kHighBit = 0x80000000;
 
 // Bounds-checked reads; a read past the end gives nothing rather than a fault.
@@ -40,52 +39,33 @@ std::optional<PeImage> PeImage::Parse(std::span<const std::uint8_t> file) {
 }
 
 bool PeImage::ParseHeaders() {
-    const Bytes bytes{file_};
-    if (bytes.U16(0) != 0x5A4D) return false;  // "MZ"
-    const auto peOffset = bytes.U32(0x3C);
-    if (!peOffset || bytes.U32(*peOffset) != 0x00004550) return false;  // "PE\0\0"
-    const std::uint64_t coff = *peOffset + 4;
-    const auto sectionCount = bytes.U16(coff + 2);
-    const auto symbolTable = bytes.U32(coff + 8);
-    const auto symbolCount = bytes.U32(coff + 12);
-    const auto optionalSize = bytes.U16(coff + 16);
-    const std::uint64_t optional = coff + 20;
-    const auto magic = bytes.U16(optional);
-    if (!sectionCount || !symbolTable || !symbolCount || !optionalSize || !magic) return false;
-    if (*magic != 0x10B && *magic != 0x20B) return false;
-    is64Bit_ = *magic == 0x20B;
+    const SpanImageBytes bytes(file_);
+    const auto image = brevant::PeImage::Open(bytes, PeLayout::file);
+    if (!image) return false;
+    const PeHeaders& headers = image->Headers();
+    is64Bit_ = headers.is64Bit;
+    entryPoint_ = headers.entryPoint;
+    imageBase_ = headers.imageBase;
+    const PeDirectory resources = image->Directory(pe::kResourceDirectory);
+    resourceAddress_ = resources.address;
+    resourceSize_ = resources.size;
 
-    const auto entryPoint = bytes.U32(optional + 16);
-    const auto baseLow = bytes.U32(is64Bit_ ? optional + 24 : optional + 28);
-    const auto baseHigh = is64Bit_ ? bytes.U32(optional + 28) : std::optional<std::uint32_t>(0);
-    const std::uint64_t directories = optional + (is64Bit_ ? 112 : 96);
-    const auto directoryCount = bytes.U32(directories - 4);
-    if (!entryPoint || !baseLow || !baseHigh || !directoryCount) return false;
-    entryPoint_ = *entryPoint;
-    imageBase_ = std::uint64_t{*baseHigh} << 32 | *baseLow;
-    if (*directoryCount > kResourceDirectoryIndex) {
-        const std::uint64_t resource = directories + 8 * kResourceDirectoryIndex;
-        resourceAddress_ = bytes.U32(resource).value_or(0);
-        resourceSize_ = bytes.U32(resource + 4).value_or(0);
-    }
-
-    const std::uint64_t sectionTable = optional + *optionalSize;
-    const std::uint64_t stringTable = std::uint64_t{*symbolTable} + std::uint64_t{*symbolCount} * kCoffSymbolSize;
-    for (std::uint32_t index = 0; index < *sectionCount; ++index) {
-        const std::uint64_t header = sectionTable + std::uint64_t{index} * kSectionHeaderSize;
-        if (!bytes.Has(header, kSectionHeaderSize)) return false;
-        const std::uint8_t* raw = file_.data() + header;
+    const Bytes raw{file_};
+    const std::uint64_t stringTable =
+        std::uint64_t{headers.symbolTable} + std::uint64_t{headers.symbolCount} * kCoffSymbolSize;
+    for (const PeSectionHeader& header : image->Sections()) {
         PeSection section;
-        for (int at = 0; at < 8 && raw[at] != 0; ++at) section.name.push_back(static_cast<char>(raw[at]));
-        section.virtualSize = ReadU32(raw + 8);
-        section.address = ReadU32(raw + 12);
-        section.fileSize = ReadU32(raw + 16);
-        section.fileOffset = ReadU32(raw + 20);
-        section.characteristics = ReadU32(raw + 36);
-        if (section.name.size() > 1 && section.name[0] == '/' && *symbolTable != 0) {
+        section.name = header.name;
+        section.virtualSize = header.virtualSize;
+        section.address = header.address;
+        section.fileSize = header.fileSize;
+        section.fileOffset = header.fileOffset;
+        section.characteristics = header.characteristics;
+        // Long names ("/4") are offsets into the COFF string table.
+        if (section.name.size() > 1 && section.name[0] == '/' && headers.symbolTable != 0) {
             const std::uint64_t nameOffset = stringTable + std::strtoul(section.name.c_str() + 1, nullptr, 10);
             std::string longName;
-            for (std::uint64_t at = nameOffset; bytes.Has(at, 1) && file_[at] != 0; ++at) {
+            for (std::uint64_t at = nameOffset; raw.Has(at, 1) && file_[at] != 0; ++at) {
                 longName.push_back(static_cast<char>(file_[at]));
             }
             if (!longName.empty()) section.name = longName;

@@ -1,6 +1,6 @@
 #pragma once
-// Just enough of the PE file format to find the code in an executable or DLL: the
-// machine (i686 or x86-64), the image base and the sections with their bytes.
+// The code of an executable or DLL as the decoder sees it: the machine (i686 or x86-64), the
+// image base and the sections with their bytes, read through base's PE image reader.
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "crashreport/core/console_program.h"
+#include "base/pe_image.h"
+#include "base/win32/loaded_image.h"
 #include "crashreport/core/handler_lists.h"
 #include "crashreport/core/report_delivery.h"
 #include "crashreport/core/win32/freeze_watch.h"
@@ -22,13 +23,11 @@ std::int64_t SecondsSince1601() {
                                      10'000'000);
 }
 
-// The executable's headers as mapped: the region of pages that starts at its image base.
+// A header that cannot be read counts as that of a windowed program.
 bool ExecutableIsConsoleProgram() {
-    const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
-    MEMORY_BASIC_INFORMATION region;
-    if (!base || VirtualQuery(base, &region, sizeof(region)) != sizeof(region) || region.State != MEM_COMMIT)
-        return false;
-    return HeadersNameConsoleProgram(std::span<const std::uint8_t>(base, region.RegionSize));
+    const LoadedImageBytes bytes(GetModuleHandleW(nullptr));
+    const auto image = PeImage::Open(bytes, PeLayout::mapped);
+    return image && image->Headers().subsystem == pe::kSubsystemWindowsCui;
 }
 
 class Win32HandlingPlatform final : public HandlingPlatform {

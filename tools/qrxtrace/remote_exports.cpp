@@ -2,53 +2,41 @@
 
 #include <psapi.h>
 
-#include <cstring>
-#include <string>
+#include <cstdint>
 #include <vector>
+
+#include "base/pe_image.h"
 
 namespace brevant::crashreport {
 
 namespace {
 
-template <typename T>
-bool ReadRemote(HANDLE process, std::uintptr_t address, T& value) {
-    SIZE_T read = 0;
-    return ReadProcessMemory(process, reinterpret_cast<const void*>(address), &value, sizeof(T), &read) &&
-           read == sizeof(T);
-}
+// A module of the other process, read through the system; its memory may change or vanish
+// while it is read, and its headers are not trusted.
+class RemoteModuleBytes final : public ImageBytes {
+public:
+    RemoteModuleBytes(HANDLE process, std::uintptr_t base) : process_(process), base_(base) {}
+    bool Read(std::uint64_t position, void* buffer, std::size_t size) const override {
+        if (position > UINTPTR_MAX - base_ || size > UINTPTR_MAX - base_ - position) return false;
+        SIZE_T read = 0;
+        return ReadProcessMemory(process_, reinterpret_cast<const void*>(base_ + position), buffer, size, &read) &&
+               read == size;
+    }
 
-bool RemoteNameIs(HANDLE process, std::uintptr_t address, const char* name) {
-    const std::size_t length = std::strlen(name) + 1;
-    std::string text(length, '\0');
-    SIZE_T read = 0;
-    return ReadProcessMemory(process, reinterpret_cast<const void*>(address), text.data(), length, &read) &&
-           read == length && std::memcmp(text.data(), name, length) == 0;
-}
+private:
+    HANDLE process_;
+    std::uintptr_t base_;
+};
 
 std::optional<std::uintptr_t> ExportOfModule(HANDLE process, std::uintptr_t base, const char* name) {
-    IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS nt;
-    if (!ReadRemote(process, base, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return std::nullopt;
-    if (!ReadRemote(process, base + dos.e_lfanew, nt) || nt.Signature != IMAGE_NT_SIGNATURE) return std::nullopt;
-    if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return std::nullopt;
-    const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    if (directory.VirtualAddress == 0 || directory.Size == 0) return std::nullopt;
-    IMAGE_EXPORT_DIRECTORY exports;
-    if (!ReadRemote(process, base + directory.VirtualAddress, exports)) return std::nullopt;
-    for (DWORD i = 0; i < exports.NumberOfNames && i < 65536; ++i) {
-        DWORD nameRva = 0;
-        if (!ReadRemote(process, base + exports.AddressOfNames + i * sizeof(DWORD), nameRva)) return std::nullopt;
-        if (!RemoteNameIs(process, base + nameRva, name)) continue;
-        WORD ordinal = 0;
-        DWORD functionRva = 0;
-        if (!ReadRemote(process, base + exports.AddressOfNameOrdinals + i * sizeof(WORD), ordinal) ||
-            ordinal >= exports.NumberOfFunctions ||
-            !ReadRemote(process, base + exports.AddressOfFunctions + ordinal * sizeof(DWORD), functionRva)) {
-            return std::nullopt;
-        }
-        return base + functionRva;
-    }
-    return std::nullopt;
+    const RemoteModuleBytes bytes(process, base);
+    const auto image = PeImage::Open(bytes, PeLayout::mapped);
+    // Only modules of this tool's own width: the export is called as a function of it.
+    if (!image || image->Headers().is64Bit != (sizeof(void*) == 8)) return std::nullopt;
+    const auto found = image->FindExport(name);
+    // A forwarder names a function elsewhere; its address is text, not code.
+    if (!found || found->forwarded) return std::nullopt;
+    return base + found->address;
 }
 
 }  // namespace

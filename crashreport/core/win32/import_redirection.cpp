@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/pe_image.h"
+#include "base/win32/loaded_image.h"
 #include "base/win32/system_functions.h"
 
 namespace brevant::crashreport {
@@ -11,20 +13,14 @@ namespace {
 
 // Replaces every import slot that holds target with replacement, in one module.
 void RedirectImports(HMODULE module, const void* target, const void* replacement) {
-    auto* base = reinterpret_cast<std::uint8_t*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    if (nt->Signature != IMAGE_NT_SIGNATURE) return;
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const DWORD imageSize = nt->OptionalHeader.SizeOfImage;
-    if (directory.VirtualAddress == 0 || directory.VirtualAddress >= imageSize) return;
-    for (auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-        if (descriptor->FirstThunk == 0 || descriptor->FirstThunk >= imageSize) break;
-        for (auto* slot = reinterpret_cast<const void**>(base + descriptor->FirstThunk);
-             reinterpret_cast<std::uint8_t*>(slot) < base + imageSize && *slot != nullptr; ++slot) {
-            if (*slot != target) continue;
+    const LoadedImageBytes bytes(module);
+    const auto image = PeImage::Open(bytes, PeLayout::mapped);
+    // Slots of another width than this process's hold nothing it could call.
+    if (!image || image->Headers().is64Bit != (sizeof(void*) == 8)) return;
+    for (const PeImportModule& imported : image->Imports()) {
+        for (const PeImportSlot& entry : imported.slots) {
+            if (entry.value != reinterpret_cast<std::uintptr_t>(target)) continue;
+            auto* slot = reinterpret_cast<const void**>(bytes.Base() + entry.address);
             DWORD protection = 0;
             if (!VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &protection)) continue;
             *slot = replacement;

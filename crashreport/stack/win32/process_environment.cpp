@@ -4,11 +4,13 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
 
 #include "base/path_names.h"
+#include "base/pe_image.h"
 #include "base/utf16_text.h"
 #include "base/win32/own_memory.h"
 #include "base/win32/system_functions.h"
@@ -19,97 +21,52 @@ namespace brevant::crashreport {
 
 namespace {
 
-// Export directories larger than this are damaged.
-constexpr DWORD kMaxExports = 1 << 16;
-
-template <typename T>
-bool ReadValue(const ProcessEnvironment& env, std::uint64_t address, T& value) {
-    return env.Read(address, &value, sizeof(T));
-}
-
-struct ImageHeaders {
-    IMAGE_FILE_HEADER file{};
-    bool is64 = false;
-    IMAGE_OPTIONAL_HEADER32 optional32{};
-    IMAGE_OPTIONAL_HEADER64 optional64{};
-    std::uint64_t sections = 0;  // address of the first section header
-
-    IMAGE_DATA_DIRECTORY Directory(int index) const {
-        return is64 ? optional64.DataDirectory[index] : optional32.DataDirectory[index];
+// A module's image as this environment reads memory, so that reading its headers and
+// tables never faults.
+class EnvironmentImageBytes final : public ImageBytes {
+public:
+    EnvironmentImageBytes(const ProcessEnvironment& env, std::uint64_t base) : env_(env), base_(base) {}
+    bool Read(std::uint64_t position, void* buffer, std::size_t size) const override {
+        return position <= UINT64_MAX - base_ && env_.Read(base_ + position, buffer, size);
     }
+
+private:
+    const ProcessEnvironment& env_;
+    std::uint64_t base_;
 };
 
-std::optional<ImageHeaders> ReadImageHeaders(const ProcessEnvironment& env, std::uint64_t base) {
-    IMAGE_DOS_HEADER dos{};
-    if (!ReadValue(env, base, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0) return std::nullopt;
-    const std::uint64_t nt = base + static_cast<std::uint64_t>(dos.e_lfanew);
-    DWORD signature = 0;
-    ImageHeaders headers;
-    if (!ReadValue(env, nt, signature) || signature != IMAGE_NT_SIGNATURE) return std::nullopt;
-    if (!ReadValue(env, nt + 4, headers.file)) return std::nullopt;
-    const std::uint64_t optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
-    WORD magic = 0;
-    if (!ReadValue(env, optional, magic)) return std::nullopt;
-    headers.is64 = magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
-    const bool read = headers.is64
-                          ? ReadValue(env, optional, headers.optional64)
-                          : magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC && ReadValue(env, optional, headers.optional32);
-    if (!read) return std::nullopt;
-    headers.sections = optional + headers.file.SizeOfOptionalHeader;
-    return headers;
+bool IsCode(const PeSectionHeader& section) {
+    return (section.characteristics & (pe::kSectionCode | pe::kSectionExecute)) != 0;
 }
 
-std::vector<IMAGE_SECTION_HEADER> ReadSections(const ProcessEnvironment& env, const ImageHeaders& headers) {
-    std::vector<IMAGE_SECTION_HEADER> sections(headers.file.NumberOfSections);
-    if (!sections.empty() && !env.Read(headers.sections, sections.data(), sections.size() * sizeof(sections[0])))
-        sections.clear();
-    return sections;
-}
-
-bool IsCode(const IMAGE_SECTION_HEADER& section) {
-    return (section.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE)) != 0;
-}
-
-AfterRange CodeRange(std::uint64_t base, const ImageHeaders& headers,
-                     const std::vector<IMAGE_SECTION_HEADER>& sections) {
+AfterRange CodeRange(std::uint64_t base, const PeImage& image) {
+    const std::vector<PeSectionHeader>& sections = image.Sections();
     if (!sections.empty() && IsCode(sections[0])) {
-        AfterRange range{base + sections[0].VirtualAddress,
-                         base + sections[0].VirtualAddress + sections[0].Misc.VirtualSize};
+        AfterRange range{base + sections[0].address, base + sections[0].address + sections[0].virtualSize};
         if (sections.size() > 1 && IsCode(sections[1]))
-            range.end = base + sections[1].VirtualAddress + sections[1].Misc.VirtualSize;
+            range.end = base + sections[1].address + sections[1].virtualSize;
         return range;
     }
-    const DWORD start = headers.is64 ? headers.optional64.BaseOfCode : headers.optional32.BaseOfCode;
-    const DWORD size = headers.is64 ? headers.optional64.SizeOfCode : headers.optional32.SizeOfCode;
-    return {base + start, base + start + size};
+    const PeHeaders& headers = image.Headers();
+    return {base + headers.baseOfCode, base + headers.baseOfCode + headers.sizeOfCode};
 }
 
-AfterRange DataRange(std::uint64_t base, const ImageHeaders& headers,
-                     const std::vector<IMAGE_SECTION_HEADER>& sections) {
-    std::uint64_t start = 0;
-    DWORD size = 0;
-    if (headers.is64) {
+AfterRange DataRange(std::uint64_t base, const PeImage& image) {
+    const PeHeaders& headers = image.Headers();
+    std::uint64_t start = headers.baseOfData;
+    if (headers.is64Bit) {
         // 64-bit headers have no base of data: the first initialized-data section stands for it.
-        for (const IMAGE_SECTION_HEADER& section : sections) {
-            if (section.Characteristics & IMAGE_SCN_CNT_INITIALIZED_DATA) {
-                start = section.VirtualAddress;
+        for (const PeSectionHeader& section : image.Sections()) {
+            if (section.characteristics & pe::kSectionInitializedData) {
+                start = section.address;
                 break;
             }
         }
-        size = headers.optional64.SizeOfInitializedData + headers.optional64.SizeOfUninitializedData;
-    } else {
-        start = headers.optional32.BaseOfData;
-        size = headers.optional32.SizeOfInitializedData + headers.optional32.SizeOfUninitializedData;
     }
+    // The header's sizes are 32-bit and add up as such.
+    const auto size = static_cast<std::uint32_t>(headers.sizeOfInitializedData + headers.sizeOfUninitializedData);
     if (start == 0) return {};
     return {base + start, base + start + size};
-}
-
-std::u16string AsciiText(const ProcessEnvironment& env, std::uint64_t address) {
-    std::string text;
-    char c = 0;
-    while (text.size() < 512 && ReadValue(env, address + text.size(), c) && c != 0) text.push_back(c);
-    return FromLatin1(text);
 }
 
 std::uint64_t ProcedureOf(const wchar_t* module, const char* name) {
@@ -182,14 +139,14 @@ ModuleFacts ProcessEnvironment::ModuleAt(std::uint64_t allocationBase) const {
     if (VirtualQuery(reinterpret_cast<const void*>(allocationBase), &info, sizeof(info)) != sizeof(info) ||
         info.Type != MEM_IMAGE)
         return facts;
-    const auto headers = ReadImageHeaders(*this, allocationBase);
-    if (!headers) return facts;
-    const auto sections = ReadSections(*this, *headers);
+    const EnvironmentImageBytes bytes(*this, allocationBase);
+    const auto image = PeImage::Open(bytes, PeLayout::mapped);
+    if (!image) return facts;
     facts.isImage = true;
     facts.isExecutable = allocationBase == reinterpret_cast<std::uint64_t>(GetModuleHandleW(nullptr));
     facts.fileName = ModuleFileName(allocationBase);
-    facts.code = CodeRange(allocationBase, *headers, sections);
-    facts.data = DataRange(allocationBase, *headers, sections);
+    facts.code = CodeRange(allocationBase, *image);
+    facts.data = DataRange(allocationBase, *image);
     return facts;
 }
 
@@ -202,32 +159,16 @@ const std::map<std::uint64_t, std::u16string>& ProcessEnvironment::EntriesOf(std
     auto [place, inserted] = entries_.try_emplace(base);
     if (!inserted) return place->second;
     std::map<std::uint64_t, std::u16string>& entries = place->second;
-    const auto headers = ReadImageHeaders(*this, base);
-    if (!headers) return entries;
-    const DWORD entryPoint =
-        headers->is64 ? headers->optional64.AddressOfEntryPoint : headers->optional32.AddressOfEntryPoint;
-    if (entryPoint != 0) entries[base + entryPoint] = u"EntryPoint";
-    const IMAGE_DATA_DIRECTORY directory = headers->Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
-    IMAGE_EXPORT_DIRECTORY exports{};
-    if (directory.VirtualAddress == 0 || !ReadValue(*this, base + directory.VirtualAddress, exports)) return entries;
-    if (exports.NumberOfFunctions > kMaxExports || exports.NumberOfNames > kMaxExports) return entries;
-    std::vector<DWORD> functions(exports.NumberOfFunctions), names(exports.NumberOfNames);
-    std::vector<WORD> ordinals(exports.NumberOfNames);
-    if ((!functions.empty() && !Read(base + exports.AddressOfFunctions, functions.data(), functions.size() * 4)) ||
-        (!names.empty() && (!Read(base + exports.AddressOfNames, names.data(), names.size() * 4) ||
-                            !Read(base + exports.AddressOfNameOrdinals, ordinals.data(), ordinals.size() * 2))))
-        return entries;
-    std::vector<std::u16string> functionNames(functions.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (ordinals[i] < functionNames.size()) functionNames[ordinals[i]] = AsciiText(*this, base + names[i]);
-    for (std::size_t i = 0; i < functions.size(); ++i) {
-        const DWORD rva = functions[i];
-        // Forwarded exports point into the export directory at a name, not at code.
-        const bool forwarded = rva >= directory.VirtualAddress && rva < directory.VirtualAddress + directory.Size;
-        if (rva == 0 || forwarded) continue;
-        std::u16string name = functionNames[i];
-        if (name.empty()) name = u"#" + DecimalText(static_cast<std::int64_t>(exports.Base + i));
-        entries[base + rva] = std::move(name);
+    const EnvironmentImageBytes bytes(*this, base);
+    const auto image = PeImage::Open(bytes, PeLayout::mapped);
+    if (!image) return entries;
+    if (image->Headers().entryPoint != 0) entries[base + image->Headers().entryPoint] = u"EntryPoint";
+    for (const PeExport& exported : image->Exports()) {
+        // A forwarder's address is that of its text, not of code.
+        if (exported.forwarded) continue;
+        entries[base + exported.address] = exported.name.empty()
+                                               ? u"#" + DecimalText(static_cast<std::int64_t>(exported.ordinal))
+                                               : FromLatin1(exported.name);
     }
     return entries;
 }
