@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/pe_image.h"
+#include "base/win32/system_functions.h"
 #include "crashreport/core/win32/import_redirection.h"
 
 namespace brevant {
@@ -72,14 +73,19 @@ TEST(LoadedImageTest, WhatIsNoLoadedModuleReadsAsNoImage) {
     VirtualFree(copy, 0, MEM_RELEASE);
 }
 
-DWORD WINAPI FakeProcessId() { return 0x4242; }
+DWORD WINAPI FakeProcessId() {
+    return 0x4242;
+}
 
 // The compiler takes import slots for constants and may reuse one it loaded before; a call of
 // its own loads the slot each time.
-__attribute__((noinline)) DWORD ProcessIdThroughTheImports() { return GetCurrentProcessId(); }
+__attribute__((noinline)) DWORD ProcessIdThroughTheImports() {
+    return GetCurrentProcessId();
+}
 
 TEST(ImportRedirectionTest, CallsThroughTheImportsReachTheReplacementUntilItIsUndone) {
-    const auto original = crashreport::LoadedEntry<DWORD(WINAPI*)()>(L"kernel32.dll", "GetCurrentProcessId");
+    const auto original =
+        SystemFunction<DWORD(WINAPI*)()>(L"kernel32.dll", "GetCurrentProcessId", SystemLibraryUse::IfLoaded);
     ASSERT_NE(original, nullptr);
     const DWORD real = original();
     ASSERT_NE(real, FakeProcessId());
