@@ -22,20 +22,14 @@ std::u16string SystemFolder() {
     return FromWide(std::wstring_view(folder, length < MAX_PATH ? length : 0));
 }
 
-HMODULE ModuleOfAddress(const void* address) {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       static_cast<LPCWSTR>(address), &module);
-    return module;
-}
-
 TEST(SystemFunctionsTest, AFunctionOfALibraryNotLoadedYetComesFromTheSystemFolder) {
     ASSERT_EQ(GetModuleHandleW(kLoadedHere), nullptr);
     const void* entry = SystemEntry(kLoadedHere, "GradientFill");
     ASSERT_NE(entry, nullptr);
-    const HMODULE module = ModuleOfAddress(entry);
-    ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module, GetModuleHandleW(kLoadedHere));
+    // The entry may be forwarded to another library (Wine's is), so the library is found by name.
+    const HMODULE module = GetModuleHandleW(kLoadedHere);
+    ASSERT_NE(module, nullptr) << "the library was loaded";
+    EXPECT_EQ(entry, reinterpret_cast<void*>(GetProcAddress(module, "GradientFill")));
     EXPECT_EQ(UpperCase(FolderOf(ModulePath(module))), UpperCase(SystemFolder()));
     // Resolved again, the same library is used and stays loaded.
     EXPECT_EQ(SystemEntry(kLoadedHere, "GradientFill"), entry);
