@@ -7,6 +7,7 @@
 #include "crashreport/core/handler_lists.h"
 #include "crashreport/core/process_exception.h"
 #include "crashreport/core/report_delivery.h"
+#include "crashreport/core/request_facts.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/exception_objects.h"
 #include "crashreport/core/win32/freeze_watch.h"
@@ -26,32 +27,25 @@ namespace {
 constexpr UINT kExitClose = 1;
 constexpr UINT kExitRestart = 2;
 
-CrashExceptionFacts FactsOf(const HandleRequest& request) {
-    CrashExceptionFacts facts;
-    facts.type = request.exceptType;
-    void* object = reinterpret_cast<void*>(request.exceptObject);
-    facts.object = DescribeObject(object, ThrownObjectType(object));
-    facts.address = request.exceptAddress;
-    facts.canContinue = request.canContinue;
-    facts.crashedThreadId = request.threadId ? request.threadId : GetCurrentThreadId();
-    facts.stackPointer = request.stackPointer;
-    facts.framePointer = request.framePointer;
-    if (request.context) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(request.context);
-        facts.context.assign(bytes, bytes + sizeof(CONTEXT));
+// The request's pointers, read in the process that wrote them.
+class Win32RequestReader final : public RequestReader {
+public:
+    ExceptionObjectInfo DescribeObject(std::uintptr_t address) override {
+        void* object = reinterpret_cast<void*>(address);
+        return crashreport::DescribeObject(object, ThrownObjectType(object));
     }
-    facts.osRecord.assign(request.osRecord, request.osRecord + sizeof(request.osRecord));
-    facts.source = request.source;
-    // The stack as the object's throw left it, when it was copied then: by the time a caught or
-    // rethrown exception is reported, the frames below its handler are gone. An operating-system
-    // exception has none; it is walked from its context.
-    facts.preparedStack = PreparedCallStackOf(object);
-    facts.relatedObject = reinterpret_cast<void*>(request.relatedObject);
-    facts.package = request.package;
-    // The crashed thread waits while its exception is handled, so its list can be read.
-    if (request.innerChain) facts.inner = *reinterpret_cast<const std::vector<InnerExceptionInfo>*>(request.innerChain);
-    return facts;
-}
+    std::string PreparedCallStackOf(std::uintptr_t object) override {
+        return crashreport::PreparedCallStackOf(reinterpret_cast<const void*>(object));
+    }
+    std::vector<std::uint8_t> ContextBytes(std::uintptr_t context) override {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(context);
+        return {bytes, bytes + sizeof(CONTEXT)};
+    }
+    std::vector<InnerExceptionInfo> InnerChain(std::uintptr_t chain) override {
+        return *reinterpret_cast<const std::vector<InnerExceptionInfo>*>(chain);
+    }
+    std::uint32_t CurrentThreadId() override { return GetCurrentThreadId(); }
+};
 
 ModuleHandle SettingsModuleFor(std::uintptr_t address) {
     RefPtr<CrashSettings> settings = SettingsForAddress(reinterpret_cast<const void*>(address));
@@ -78,7 +72,8 @@ ExceptTimeHistory& ProcessExceptTimeHistory() {
 
 void ProcessRequest(const HandleRequest& request) {
     try {
-        CrashExceptionFacts facts = FactsOf(request);
+        Win32RequestReader reader;
+        CrashExceptionFacts facts = FactsFromRequest(request, reader);
         const ModuleHandle module = SettingsModuleFor(facts.address);
         if (!installedContext) return;
         RefPtr<CrashException> exc = NewException(*installedContext, ProcessSettingsHost(), module, std::move(facts));
