@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/number_text.h"
@@ -25,7 +26,9 @@ struct HostRun {
     std::string output;
 };
 
-// win_tests.exe and the host both live in <build>/tests.
+// win_tests.exe and the host both live in <build>/tests. A host that does not end within two
+// minutes (slow starts under emulation included) is ended, so that the test fails instead of
+// waiting for ever on the pipe.
 HostRun RunHost(const std::wstring& mode) {
     wchar_t path[MAX_PATH];
     std::wstring folder(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
@@ -46,10 +49,17 @@ HostRun RunHost(const std::wstring& mode) {
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
     if (started) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) run.output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, 60000);
+        // The pipe is read on its own thread; it ends when the host (or its ending) closes it.
+        std::thread reader([&] {
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) run.output.append(buffer, got);
+        });
+        if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 0xDEAD);
+            WaitForSingleObject(process.hProcess, 10000);
+        }
+        reader.join();
         GetExitCodeProcess(process.hProcess, &run.exitCode);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
