@@ -11,9 +11,9 @@ constexpr int kMinLabelWidth = 220;
 
 }  // namespace
 
-ProgressSize ProgressLabelSize(const std::vector<ProgressSize>& texts) {
-    ProgressSize size{kMinLabelWidth, 0};
-    for (const ProgressSize& text : texts) {
+PixelSize ProgressLabelSize(const std::vector<PixelSize>& texts) {
+    PixelSize size{kMinLabelWidth, 0};
+    for (const PixelSize& text : texts) {
         size.width = std::max(size.width, text.width);
         size.height = std::max(size.height, text.height);
     }
@@ -22,7 +22,7 @@ ProgressSize ProgressLabelSize(const std::vector<ProgressSize>& texts) {
 
 ProgressGeometry LayOutProgressWindow(const ProgressLayoutInput& input) {
     const ProgressSystemSizes& system = input.system;
-    const ProgressSize label = ProgressLabelSize(input.labelTexts);
+    const PixelSize label = ProgressLabelSize(input.labelTexts);
     const int labelAreaWidth = label.width + (input.withIcon ? 40 : 0);
 
     ProgressGeometry geometry;

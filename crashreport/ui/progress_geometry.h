@@ -5,23 +5,12 @@
 
 #include <vector>
 
+#include "crashreport/ui/pixel_geometry.h"
+
 namespace brevant::crashreport {
 
 // Windows of several programs share the corner: each takes the first free one of these slots.
 inline constexpr int kProgressCornerSlots = 8;
-
-struct ProgressSize {
-    int width = 0;
-    int height = 0;
-};
-
-struct ProgressRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const ProgressRect&) const = default;
-};
 
 struct ProgressEdges {
     int left = 0;
@@ -35,11 +24,11 @@ struct ProgressSystemSizes {
     int dialogFrameHeight = 0;   // SM_CYDLGFRAME
     int smallCaptionHeight = 0;  // SM_CYSMCAPTION
     int scrollBarHeight = 0;     // SM_CYVSCROLL, also the bar's height
-    ProgressSize screen;         // SM_CXSCREEN, SM_CYSCREEN
+    PixelSize screen;            // SM_CXSCREEN, SM_CYSCREEN
 };
 
 struct ProgressLayoutInput {
-    std::vector<ProgressSize> labelTexts;  // each text still to come, measured
+    std::vector<PixelSize> labelTexts;  // each text still to come, measured
     bool withIcon = false;
     ProgressSystemSizes system;
     bool activate = false;
@@ -49,14 +38,14 @@ struct ProgressLayoutInput {
 };
 
 struct ProgressGeometry {
-    ProgressRect window;  // in screen coordinates
-    ProgressRect icon;    // the rest in the window's client coordinates; empty without an icon
-    ProgressRect label;
-    ProgressRect bar;
+    PixelRect window;  // in screen coordinates
+    PixelRect icon;    // the rest in the window's client coordinates; empty without an icon
+    PixelRect label;
+    PixelRect bar;
 };
 
 // The label is as large as the largest text, at least 220 wide.
-ProgressSize ProgressLabelSize(const std::vector<ProgressSize>& texts);
+PixelSize ProgressLabelSize(const std::vector<PixelSize>& texts);
 
 ProgressGeometry LayOutProgressWindow(const ProgressLayoutInput& input);
 

@@ -6,15 +6,11 @@
 
 namespace brevant::crashreport {
 
-void PrintTo(const ProgressRect& r, std::ostream* out) {
-    *out << "{" << r.left << ", " << r.top << ", " << r.width << ", " << r.height << "}";
-}
-
 namespace {
 
 TEST(ProgressGeometry, TheLabelTakesTheLargestTextAndAtLeast220Wide) {
     struct Case {
-        std::vector<ProgressSize> texts;
+        std::vector<PixelSize> texts;
         int width, height;
     };
     const Case cases[] = {
@@ -24,7 +20,7 @@ TEST(ProgressGeometry, TheLabelTakesTheLargestTextAndAtLeast220Wide) {
         {{{221, 26}, {400, 13}, {120, 52}}, 400, 52},
     };
     for (const Case& c : cases) {
-        const ProgressSize size = ProgressLabelSize(c.texts);
+        const PixelSize size = ProgressLabelSize(c.texts);
         EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
     }
@@ -43,11 +39,11 @@ ProgressSystemSizes System() {
 TEST(ProgressGeometry, EveryRectangleForEachPlacement) {
     struct Case {
         const char* name;
-        std::vector<ProgressSize> texts;
+        std::vector<PixelSize> texts;
         bool withIcon, activate, haveWorkArea;
         ProgressEdges workArea;
         int slot;
-        ProgressRect window, icon, label, bar;
+        PixelRect window, icon, label, bar;
     };
     // Window: label width (+40 with icon) + 22 + 2*3 wide; label height + 17 + 16 + 2*4 + 36 high.
     const Case cases[] = {

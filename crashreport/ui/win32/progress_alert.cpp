@@ -100,7 +100,7 @@ private:
     void UpdateLabel() {
         if (FLabel) Gui().SetWindowTextW(FLabel, Wide(FAreas.CurrentText()));
     }
-    std::vector<ProgressSize> MeasureLabelTexts();
+    std::vector<PixelSize> MeasureLabelTexts();
     int ClaimCornerSlot();
 
     HWND FParentWindow = nullptr;
@@ -139,10 +139,10 @@ HFONT MakeFont() {
     return Gui().CreateFontIndirectW(&font);
 }
 
-std::vector<ProgressSize> TIProgressAlert::MeasureLabelTexts() {
+std::vector<PixelSize> TIProgressAlert::MeasureLabelTexts() {
     HDC dc = Gui().CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = Gui().SelectObject(dc, FFont);
-    std::vector<ProgressSize> sizes;
+    std::vector<PixelSize> sizes;
     for (const std::u16string& text : FAreas.TextsFromCurrent()) {
         RECT r{0, 0, 420, 0};
         Gui().DrawTextW(dc, Wide(text), -1, &r, DT_CALCRECT | DT_WORDBREAK);
@@ -202,7 +202,7 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
         for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE})
             Gui().DeleteMenu(menu, command, MF_BYCOMMAND);
     }
-    const auto child = [this](const wchar_t* className, const wchar_t* text, DWORD style, const ProgressRect& r) {
+    const auto child = [this](const wchar_t* className, const wchar_t* text, DWORD style, const PixelRect& r) {
         return Gui().CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.width,
                                      r.height, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
     };
