@@ -1,6 +1,7 @@
 # The crash reporter's settings block and form definitions, written as readable text in
 # resources/ and compiled into property streams at build time by the native
-# property_stream_compiler (so the native build comes first, as for the symbol store).
+# property_stream_compiler (so the native build comes first, as for the symbol store), and its
+# images, drawn by the native box_image_painter.
 # resources/crash_resources.rc embeds the streams; programs take it in directly or through
 # their own resource script.
 #
@@ -29,6 +30,20 @@ foreach(text crash_settings forms/contact_form forms/details_form forms/scrshot_
         VERBATIM)
     list(APPEND BREVANT_CRASH_RESOURCE_STREAMS ${stream})
 endforeach()
+# The images, drawn by the native box_image_painter into the same folder.
+set(BREVANT_BOX_IMAGE_NAMES send save print show continue restart close cantContinue big sendBig)
+set(BREVANT_BOX_IMAGES)
+foreach(name ${BREVANT_BOX_IMAGE_NAMES})
+    list(APPEND BREVANT_BOX_IMAGES ${BREVANT_CRASH_RESOURCE_DIR}/${name}.bmp)
+endforeach()
+add_custom_command(
+    OUTPUT ${BREVANT_BOX_IMAGES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BREVANT_CRASH_RESOURCE_DIR}
+    COMMAND ${BREVANT_HOST_TOOLS_DIR}/box_image_painter ${BREVANT_CRASH_RESOURCE_DIR}
+    DEPENDS ${BREVANT_HOST_TOOLS_DIR}/box_image_painter
+    COMMENT "Drawing the crash reporter's images"
+    VERBATIM)
+list(APPEND BREVANT_CRASH_RESOURCE_STREAMS ${BREVANT_BOX_IMAGES})
 add_custom_target(brevant_crash_resource_streams DEPENDS ${BREVANT_CRASH_RESOURCE_STREAMS})
 # The guard skips this file in later folders, whose variables start from their parent's.
 set_property(GLOBAL PROPERTY BREVANT_CRASH_RESOURCE_STREAMS ${BREVANT_CRASH_RESOURCE_STREAMS})

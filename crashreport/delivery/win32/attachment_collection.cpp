@@ -2,6 +2,7 @@
 
 #include "base/utf16_text.h"
 #include "base/win32/wide_text.h"
+#include "crashreport/api/image_resources.h"
 #include "crashreport/delivery/attachment_plan.h"
 #include "crashreport/delivery/win32/dib_bitmap.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
@@ -61,7 +62,8 @@ CollectedAttachments CollectAttachments(CrashException& settings, const CrashAtt
                                         bool inBackground, bool silent, HWND parentWindow,
                                         ProgressAlertFactory progressAlerts) {
     CollectedAttachments collected;
-    if (progressAlerts) collected.progress = progressAlerts(settings.GetSendBoxTitle(), settings.Module(), u"QRXSEND");
+    if (progressAlerts) collected.progress = progressAlerts(settings.GetSendBoxTitle(), settings.Module(),
+                                                          ImageResourceName(kSendProgressImageName));
     if (collected.progress) collected.progress->AddArea(100, settings.GetPrepareAttachMsg());
     if (collected.progress && (!silent || settings.GetAutoSendPrgrBox())) {
         if (inBackground) collected.progress->Show(nullptr, false);
