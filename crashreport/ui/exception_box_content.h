@@ -1,0 +1,54 @@
+#pragma once
+// What the exception box shows for an exception: its title and message, which buttons with
+// which captions, which button has the focus and counts down, and whether the report is shown
+// at once. Read from the exception's settings and facts; the layout places it.
+
+#include <optional>
+#include <string>
+
+#include "crashreport/ui/exception_box_rules.h"
+
+namespace brevant::crashreport {
+
+// The settings and facts the box reads, as the exception holds them.
+struct BoxSettings {
+    PerBoxButton<bool> visible{};              // SendBtnVis ... CloseBtnVis
+    PerBoxButton<std::u16string> captions;     // SendBtnTxt ... CloseBtnTxt
+    std::u16string okCaption, detailsCaption;  // the simple box's
+    std::u16string titleBar, exceptMsg, frozenMsg;
+    bool autoShowBugReport = false;
+    bool uglyButtons = false;
+    int focusedButton = bSendBugReport;  // FocusedBtn
+    AutomaticActions automatic;          // burst rules already applied
+    bool frozen = false;                 // a frozen-application report
+    std::u16string exceptionMessage;
+    std::u16string programName;  // the file name without folder and extension
+};
+
+enum class BoxKind {
+    full,               // mode 0
+    simpleWithDetails,  // mode 2
+    simple,             // mode 3
+};
+
+struct BoxContent {
+    bool simpleBox = false;
+    bool withDetails = false;  // a full box with the report shown
+    std::u16string title;
+    // The message: a template whose placeholders still need expanding (expandMessage), or the
+    // text to show as it is.
+    std::u16string message;
+    bool expandMessage = false;
+    // The exception message broken into sentences, for the expansion's %exceptMsg%.
+    std::u16string brokenExceptionMessage;
+    PerBoxButton<bool> shown{};
+    PerBoxButton<std::u16string> captions;
+    // FocusedBtn after an automatic action claimed the focus; the exception keeps it.
+    int focusedButton = bSendBugReport;
+    std::optional<BoxButton> countdownButton;
+    bool continueDisabled = false;
+};
+
+BoxContent PrepareBoxContent(BoxKind kind, const BoxSettings& settings);
+
+}  // namespace brevant::crashreport
