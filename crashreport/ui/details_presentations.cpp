@@ -118,7 +118,9 @@ std::vector<DetailsColumn> NamedColumns(std::u16string_view headerLine) {
 }  // namespace
 
 DetailsPresentation PresentGeneral(std::u16string_view text) {
-    return ListWithBreaks(std::u16string(text), u"description|value", nullptr, false);
+    // The header lines are tab-separated already; values may hold aligned spaces.
+    static const std::vector<int> kNoBreaks;
+    return ListWithBreaks(std::u16string(text), u"description|value", &kNoBreaks, false);
 }
 
 DetailsPresentation PresentRegisters(std::u16string_view text) {
