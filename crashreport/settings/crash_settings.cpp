@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "base/utf16_text.h"
-#include "crashreport/settings/default_settings.h"
 #include "crashreport/report/report_text.h"
+#include "crashreport/settings/default_settings.h"
 
 namespace brevant::crashreport {
 
@@ -118,9 +118,12 @@ std::u16string CrashSettings::UnexpandedText(std::string_view name) {
 }
 
 std::u16string CrashSettings::TextForReport(std::string_view name, std::u16string_view report) {
-    ExceptionPlaceholderTexts texts{ReadReportHeaderField(report, u"exception class"),
-                                    ReadReportSection(report, u"error details"), std::u16string(report),
-                                    ReadReportHeaderField(report, u"exception message")};
+    return TextWithPlaceholders(
+        name, {ReadReportHeaderField(report, u"exception class"), ReadReportSection(report, u"error details"),
+               std::u16string(report), ReadReportHeaderField(report, u"exception message")});
+}
+
+std::u16string CrashSettings::TextWithPlaceholders(std::string_view name, const ExceptionPlaceholderTexts& texts) {
     return host_.ExpandPlaceholders(module_, UnexpandedText(name), texts);
 }
 

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "base/reference_counted_object.h"
-#include "crashreport/settings/assistant_definition.h"
 #include "crashreport/api/crash_settings_interfaces.h"
-#include "crashreport/settings/settings_host.h"
 #include "crashreport/report/crash_attachments.h"
 #include "crashreport/report/crash_fields.h"
+#include "crashreport/settings/assistant_definition.h"
+#include "crashreport/settings/settings_host.h"
 
 namespace brevant::crashreport {
 
@@ -100,6 +100,8 @@ public:
     // "exception class" and "exception message" lines, its "error details" section and the
     // whole report.
     std::u16string TextForReport(std::string_view name, std::u16string_view report);
+    // A text setting with these exception placeholders.
+    std::u16string TextWithPlaceholders(std::string_view name, const ExceptionPlaceholderTexts& texts);
 
     bool SetPropBool(std::string_view name, bool value);
     bool SetPropInt(std::string_view name, std::int32_t value);

@@ -1,5 +1,6 @@
 #include "crashreport/ui/exception_box_content.h"
 
+#include "crashreport/core/crash_exception.h"
 #include "crashreport/ui/exception_box_layout.h"
 
 namespace brevant::crashreport {
@@ -34,20 +35,43 @@ BoxContent PrepareBoxContent(BoxKind kind, const BoxSettings& settings) {
     content.simpleBox = kind != BoxKind::full;
     content.withDetails = !content.simpleBox && settings.autoShowBugReport;
     content.focusedButton = FocusedButton(settings);
-    content.brokenExceptionMessage = BreakMessageIntoSentences(settings.exceptionMessage);
     if (!content.simpleBox) {
         content.title = settings.titleBar;
         content.message = settings.frozen ? settings.frozenMsg : settings.exceptMsg;
-        content.expandMessage = true;
     } else {
         content.title = settings.programName;
-        content.expandMessage = settings.frozen;
-        content.message = settings.frozen ? settings.frozenMsg : content.brokenExceptionMessage;
+        content.message = settings.frozen ? settings.frozenMsg : BreakMessageIntoSentences(settings.exceptionMessage);
     }
     ChooseButtons(kind, settings, content);
     if (!content.simpleBox) content.countdownButton = AutomaticButton(settings.automatic, content.shown);
     content.continueDisabled = ContinueStandsDisabled(content.shown, settings.automatic.canContinue);
     return content;
+}
+
+BoxSettings ReadBoxSettings(CrashException& exc, const AutomaticActions& automatic, std::u16string programName) {
+    BoxSettings s;
+    s.visible = {exc.GetSendBtnVisible(), exc.GetSaveBtnVisible(),     exc.GetPrintBtnVisible(),
+                 exc.GetShowBtnVisible(), exc.GetContinueBtnVisible(), exc.GetRestartBtnVisible(),
+                 exc.GetCloseBtnVisible()};
+    s.captions = {exc.GetSendBtnCaption(), exc.GetSaveBtnCaption(),     exc.GetPrintBtnCaption(),
+                  exc.GetShowBtnCaption(), exc.GetContinueBtnCaption(), exc.GetRestartBtnCaption(),
+                  exc.GetCloseBtnCaption()};
+    s.okCaption = exc.GetOkBtnCaption();
+    s.detailsCaption = exc.GetDetailsBtnCaption();
+    s.exceptionMessage = exc.GetExceptMessage();
+    const ExceptionPlaceholderTexts placeholders{exc.GetExceptClass(), u"%errorDetails%", u"%bugReport%",
+                                                 BreakMessageIntoSentences(s.exceptionMessage)};
+    s.titleBar = exc.GetTitleBar();
+    s.exceptMsg = exc.TextWithPlaceholders("ExceptMsg", placeholders);
+    s.frozenMsg = exc.TextWithPlaceholders("FrozenMsg", placeholders);
+    s.autoShowBugReport = exc.GetAutoShowBugReport();
+    s.uglyButtons = exc.GetNoOwnerDrawButtons();
+    s.focusedButton = exc.GetFocusedButton();
+    s.automatic = automatic;
+    s.automatic.canContinue = exc.GetCanContinue();
+    s.frozen = exc.GetExceptType() == TExceptType::etFrozen;
+    s.programName = std::move(programName);
+    return s;
 }
 
 }  // namespace brevant::crashreport

@@ -15,6 +15,8 @@ struct BoxSettings {
     PerBoxButton<bool> visible{};              // SendBtnVis ... CloseBtnVis
     PerBoxButton<std::u16string> captions;     // SendBtnTxt ... CloseBtnTxt
     std::u16string okCaption, detailsCaption;  // the simple box's
+    // ExceptMsg and FrozenMsg with their placeholders expanded from the exception's class and
+    // its message broken into sentences.
     std::u16string titleBar, exceptMsg, frozenMsg;
     bool autoShowBugReport = false;
     bool uglyButtons = false;
@@ -35,12 +37,7 @@ struct BoxContent {
     bool simpleBox = false;
     bool withDetails = false;  // a full box with the report shown
     std::u16string title;
-    // The message: a template whose placeholders still need expanding (expandMessage), or the
-    // text to show as it is.
     std::u16string message;
-    bool expandMessage = false;
-    // The exception message broken into sentences, for the expansion's %exceptMsg%.
-    std::u16string brokenExceptionMessage;
     PerBoxButton<bool> shown{};
     PerBoxButton<std::u16string> captions;
     // FocusedBtn after an automatic action claimed the focus; the exception keeps it.
@@ -50,5 +47,11 @@ struct BoxContent {
 };
 
 BoxContent PrepareBoxContent(BoxKind kind, const BoxSettings& settings);
+
+class CrashException;
+
+// The box's settings as the exception holds them; the automatic actions come from the caller,
+// who knows the exception times of the process.
+BoxSettings ReadBoxSettings(CrashException& exc, const AutomaticActions& automatic, std::u16string programName);
 
 }  // namespace brevant::crashreport

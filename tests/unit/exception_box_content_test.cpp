@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "crashreport/core/crash_exception.h"
+#include "scripted_settings.h"
+
 namespace brevant::crashreport {
 namespace {
 
@@ -35,8 +38,6 @@ TEST(ExceptionBoxContent, TheFullBoxShowsTheSettingsTextsAndButtons) {
     EXPECT_FALSE(content.withDetails);
     EXPECT_EQ(content.title, u"%appname%");
     EXPECT_EQ(content.message, u"An error occurred in the application.");
-    EXPECT_TRUE(content.expandMessage);
-    EXPECT_EQ(content.brokenExceptionMessage, kBrokenMessage);
     EXPECT_EQ(content.shown, ThisProgram().visible);
     EXPECT_EQ(content.captions[bRestartApplication], u"restart application");
     EXPECT_EQ(content.focusedButton, bSendBugReport);
@@ -60,7 +61,6 @@ TEST(ExceptionBoxContent, TheSimpleBoxShowsTheMessageItselfUnderTheProgramsName)
     EXPECT_TRUE(content.simpleBox);
     EXPECT_EQ(content.title, u"Brevant");
     EXPECT_EQ(content.message, kBrokenMessage);
-    EXPECT_FALSE(content.expandMessage);
     EXPECT_EQ(content.shown, (PerBoxButton<bool>{false, false, false, true, true, false, false}));
     EXPECT_EQ(content.captions[bContinueApplication], u"&OK");
     EXPECT_EQ(content.captions[bShowBugReport], u"&Details");
@@ -75,7 +75,6 @@ TEST(ExceptionBoxContent, TheSimpleBoxShowsTheMessageItselfUnderTheProgramsName)
     const BoxContent frozen = PrepareBoxContent(BoxKind::simple, shownAtOnce);
     EXPECT_FALSE(frozen.withDetails);
     EXPECT_EQ(frozen.message, u"The application seems to be frozen.");
-    EXPECT_TRUE(frozen.expandMessage);
 }
 
 TEST(ExceptionBoxContent, AnAutomaticActionTakesTheFocusAndCountsDownInTheFullBoxOnly) {
@@ -104,6 +103,35 @@ TEST(ExceptionBoxContent, AnAutomaticActionTakesTheFocusAndCountsDownInTheFullBo
     noClose.visible[bCloseApplication] = false;
     noClose.automatic.restart = true;
     EXPECT_EQ(PrepareBoxContent(BoxKind::full, noClose).countdownButton, bRestartApplication);
+}
+
+TEST(ExceptionBoxContent, TheShippedSettingsAndTheExceptionsFactsAreRead) {
+    ScriptedHost host;
+    host.streams[ScriptedHost::kProgram] = ShippedSettingsStream();
+    CrashExceptionFacts facts;
+    facts.object.className = u"EAccessViolation";
+    facts.object.message = kLongMessage;
+    facts.canContinue = false;
+    RefPtr<CrashException> exc = CrashException::Create(host, ScriptedHost::kProgram, facts, {});
+    AutomaticActions automatic;
+    automatic.restart = true;
+    automatic.canContinue = true;  // the exception's own word counts
+    const BoxSettings settings = ReadBoxSettings(*exc, automatic, u"Brevant");
+    EXPECT_EQ(settings.visible, ThisProgram().visible);
+    EXPECT_EQ(settings.captions, ThisProgram().captions);
+    EXPECT_EQ(settings.okCaption, u"&OK");
+    EXPECT_EQ(settings.exceptMsg, u"An error occurred in the application.");
+    EXPECT_EQ(settings.focusedButton, bSendBugReport);
+    EXPECT_TRUE(settings.automatic.restart);
+    EXPECT_FALSE(settings.automatic.canContinue);
+    EXPECT_FALSE(settings.frozen);
+    EXPECT_EQ(settings.exceptionMessage, kLongMessage);
+    EXPECT_EQ(settings.programName, u"Brevant");
+    // The messages were expanded from the class and the message broken into sentences.
+    EXPECT_EQ(host.lastException.exceptionClass, u"EAccessViolation");
+    EXPECT_EQ(host.lastException.exceptionMessage, kBrokenMessage);
+    exc = nullptr;
+    CrashSettings::SetMainSettings(nullptr);
 }
 
 }  // namespace
