@@ -109,6 +109,7 @@ const User32Functions* LoadedUser32();
 // print use, loaded the first time a report is delivered.
 // clang-format off
 #define BREVANT_GUI_FUNCTIONS(X) \
+    X(user32, AdjustWindowRectEx)       \
     X(user32, BringWindowToTop)         \
     X(user32, CloseClipboard)           \
     X(user32, CreateWindowExW)          \
@@ -116,14 +117,22 @@ const User32Functions* LoadedUser32();
     X(user32, DeleteMenu)               \
     X(user32, DestroyWindow)            \
     X(user32, DispatchMessageW)         \
+    X(user32, DrawFocusRect)            \
+    X(user32, DrawFrameControl)         \
     X(user32, DrawIconEx)               \
     X(user32, DrawTextW)                \
     X(user32, EmptyClipboard)           \
     X(user32, EnableWindow)             \
     X(user32, EnumWindows)              \
     X(user32, FillRect)                 \
+    X(user32, FindWindowExW)            \
     X(user32, GetClassInfoW)            \
+    X(user32, GetClientRect)            \
+    X(user32, GetDC)                    \
+    X(user32, GetFocus)                 \
     X(user32, GetIconInfo)              \
+    X(user32, GetKeyState)              \
+    X(user32, GetMessageW)              \
     X(user32, GetPropW)                 \
     X(user32, GetSysColor)              \
     X(user32, GetSysColorBrush)         \
@@ -132,24 +141,37 @@ const User32Functions* LoadedUser32();
     X(user32, GetWindow)                \
     X(user32, GetWindowLongW)           \
     X(user32, GetWindowRect)            \
+    X(user32, GetWindowTextW)           \
     X(user32, GetWindowThreadProcessId) \
+    X(user32, InvalidateRect)           \
+    X(user32, IsDialogMessageW)         \
     X(user32, IsIconic)                 \
+    X(user32, IsWindow)                 \
     X(user32, IsWindowVisible)          \
+    X(user32, KillTimer)                \
     X(user32, LoadCursorW)              \
     X(user32, LoadImageW)               \
     X(user32, MessageBeep)              \
     X(user32, MessageBoxW)              \
+    X(user32, MoveWindow)               \
     X(user32, OpenClipboard)            \
     X(user32, PeekMessageW)             \
     X(user32, PostMessageW)             \
+    X(user32, PostQuitMessage)          \
+    X(user32, PostThreadMessageW)       \
     X(user32, RegisterClassW)           \
+    X(user32, ReleaseDC)                \
     X(user32, RemovePropW)              \
     X(user32, SendMessageW)             \
+    X(user32, ScreenToClient)           \
     X(user32, SetActiveWindow)          \
     X(user32, SetClipboardData)         \
     X(user32, SetCursor)                \
+    X(user32, SetFocus)                 \
     X(user32, SetForegroundWindow)      \
     X(user32, SetPropW)                 \
+    X(user32, SetTimer)                 \
+    X(user32, SetWindowLongW)           \
     X(user32, SetWindowPos)             \
     X(user32, SetWindowTextW)           \
     X(user32, ShowWindow)               \
@@ -173,7 +195,9 @@ const User32Functions* LoadedUser32();
     X(gdi32, GetStockObject)            \
     X(gdi32, SelectClipRgn)             \
     X(gdi32, SelectObject)              \
+    X(gdi32, SetBkMode)                 \
     X(gdi32, SetMapMode)                \
+    X(gdi32, SetTextColor)              \
     X(gdi32, StartDocW)                 \
     X(gdi32, StartPage)                 \
     X(gdi32, StretchDIBits)

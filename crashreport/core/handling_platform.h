@@ -33,6 +33,9 @@ public:
     // true when the box offered the user the choice to continue, restart or close (and carried
     // it out), false when nothing was presented.
     virtual bool Show(CrashException& exc) = 0;
+    // Closes the exception box (its window, or without one the first box of the process), as
+    // continuing, restarting and closing the program do.
+    virtual void CloseBox(void* boxWindow) = 0;
     // Runs the assistant modally over the parent window (a topmost parent stops being topmost
     // meanwhile); a confirmed assistant's contents go into the report.
     virtual AssistantOutcome RunAssistant(const BuiltAssistant& assistant, CrashException& exc, void* parentWindow) = 0;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "crashreport/core/box_actions.h"
 #include "crashreport/ui/exception_box_layout.h"
 
 namespace brevant::crashreport {
@@ -24,8 +25,6 @@ std::optional<BoxButton> AutomaticButton(const AutomaticActions& actions, const 
 // A continue button stands disabled (with the cantContinue image) when the exception cannot
 // continue and restarting or closing is offered instead.
 bool ContinueStandsDisabled(const PerBoxButton<bool>& shown, bool canContinue);
-
-enum class BoxOperation { ShowReport, Send, Save, Print, Continue, Restart, Close };
 
 // What pressing a button does; continuing an exception that cannot continue closes the program.
 BoxOperation OperationOfButton(BoxButton button, bool canContinue);

@@ -67,6 +67,7 @@ class WinePrefix:
         marker = self.path / ".brevant-ready"
         ready = f"ok, 32-bit programs: {'yes' if can_run_32bit_programs() else 'no'}\n"
         if marker.exists() and marker.read_text() in (ready, "ok, 32-bit programs: yes\n"):
+            self.apply_display_settings()
             return
         self.boot_new_prefix()
         # Without this Wine checks the prefix against its installation at every start,
@@ -77,8 +78,34 @@ class WinePrefix:
         self.import_registry([r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]", '"ShowCrashDialog"=dword:00000000',
                               r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]",
                               '"Debugger"=""', '"Auto"="0"'])
+        self.apply_display_settings()
         self.stop()
         marker.write_text(ready)
+
+    # Windows as a person sees them: Wine draws the captions and frames itself (there is no
+    # window manager on the test display), and the faces the crash reporter's windows ask for
+    # exist: Wine's own Tahoma, MS Sans Serif and Small Fonts (fonts-wine), the metric twins of
+    # Arial and Courier New (fonts-liberation2).
+    DISPLAY_SETTINGS = [r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Decorated"="N"',
+                        r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]", '"Arial"="Liberation Sans"',
+                        '"Courier New"="Liberation Mono"']
+
+    # Wine does not look for its own fonts where Debian puts them: the prefix gets copies.
+    WINE_FONTS = Path("/usr/share/wine/fonts")
+    FONT_FILES = ("tahoma.ttf", "tahomabd.ttf", "marlett.ttf", "ms_sans_serif.ttf", "small_fonts.ttf")
+
+    def apply_display_settings(self):
+        marker = self.path / ".brevant-display"
+        fonts = [self.WINE_FONTS / name for name in self.FONT_FILES if (self.WINE_FONTS / name).is_file()]
+        wanted = "\n".join(self.DISPLAY_SETTINGS + [font.name for font in fonts]) + "\n"
+        if marker.exists() and marker.read_text() == wanted:
+            return
+        self.import_registry(self.DISPLAY_SETTINGS)
+        target = self.drive_c / "windows" / "Fonts"
+        target.mkdir(parents=True, exist_ok=True)
+        for font in fonts:
+            shutil.copyfile(font, target / font.name)
+        marker.write_text(wanted)
 
     def boot_new_prefix(self, attempts=3, timeout=2400):
         """Creates the prefix with wineboot. Should the wineserver crash while the prefix is

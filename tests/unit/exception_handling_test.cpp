@@ -36,6 +36,7 @@ public:
         calls.push_back("show");
         return boxOffersChoice;
     }
+    void CloseBox(void* window) override { calls.push_back(window ? "close box" : "close the first box"); }
     AssistantOutcome RunAssistant(const BuiltAssistant& assistant, CrashException&, void*) override {
         calls.push_back("assistant " + std::string(assistant.name.begin(), assistant.name.end()));
         return assistantOutcome;

@@ -6,8 +6,8 @@
 
 #include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
-#include "crashreport/ui/image_blending.h"
 #include "crashreport/ui/progress_geometry.h"
+#include "crashreport/ui/win32/window_kit.h"
 
 namespace brevant::crashreport {
 
@@ -17,34 +17,6 @@ constexpr wchar_t kClassName[] = L"prgrAlertWndClass";
 constexpr int kIconSide = 32;
 constexpr wchar_t kSelfProperty[] = L"qrxProgressAlert";
 constexpr wchar_t kClosingProperty[] = L"qrxProgressAlertClosing";
-
-// The image's pixels (bottom-up, with alpha), or none when the resource is missing or has the
-// wrong size.
-std::vector<std::uint8_t> LoadIconPixels(HMODULE module, const std::u16string& name) {
-    if (name.empty()) return {};
-    HRSRC found = FindResourceW(module, Wide(name), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
-    if (!found) return {};
-    const DWORD size = SizeofResource(module, found);
-    HGLOBAL loaded = LoadResource(module, found);
-    const auto* bytes = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
-    if (!bytes || SquareImageSide(size, kIconSide) == 0) return {};
-    return std::vector<std::uint8_t>(bytes + 40, bytes + size);
-}
-
-void DrawIcon(HDC dc, const RECT& area, const std::vector<std::uint8_t>& pixels) {
-    const COLORREF face = Gui().GetSysColor(COLOR_BTNFACE);
-    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(kIconSide) * kIconSide * 4);
-    for (std::size_t i = 0; i < canvas.size(); i += 4) {
-        canvas[i] = GetBValue(face);
-        canvas[i + 1] = GetGValue(face);
-        canvas[i + 2] = GetRValue(face);
-    }
-    BlendImageOver(pixels.data(), canvas.data(), canvas.size() / 4);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kIconSide, kIconSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    Gui().StretchDIBits(dc, area.left, area.top, kIconSide, kIconSide, 0, 0, kIconSide, kIconSide, canvas.data(), &info,
-                        DIB_RGB_COLORS, SRCCOPY);
-}
 
 class TIProgressAlert final : public ReferenceCountedObject<Offers<IProgressAlert, kProgressAlertId>> {
 public:
@@ -115,39 +87,12 @@ private:
     DWORD FThreadId = 0;
 };
 
-void RegisterWindowClass(WNDPROC procedure) {
-    WNDCLASSW existing;
-    if (Gui().GetClassInfoW(GetModuleHandleW(nullptr), kClassName, &existing)) return;
-    WNDCLASSW windowClass{};
-    windowClass.style = CS_CLASSDC | CS_PARENTDC;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = Gui().LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    windowClass.lpszClassName = kClassName;
-    Gui().RegisterClassW(&windowClass);
-}
-
-HFONT MakeFont() {
-    LOGFONTW font{};
-    font.lfHeight = -11;
-    font.lfWeight = FW_NORMAL;
-    lstrcpyW(font.lfFaceName, L"Tahoma");
-    if (HFONT tahoma = Gui().CreateFontIndirectW(&font)) return tahoma;
-    font.lfHeight = -12;
-    lstrcpyW(font.lfFaceName, L"MS Sans Serif");
-    return Gui().CreateFontIndirectW(&font);
-}
-
 std::vector<PixelSize> TIProgressAlert::MeasureLabelTexts() {
     HDC dc = Gui().CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = Gui().SelectObject(dc, FFont);
+    const DcTextMeasure measure(dc);
     std::vector<PixelSize> sizes;
-    for (const std::u16string& text : FAreas.TextsFromCurrent()) {
-        RECT r{0, 0, 420, 0};
-        Gui().DrawTextW(dc, Wide(text), -1, &r, DT_CALCRECT | DT_WORDBREAK);
-        sizes.push_back({static_cast<int>(r.right), static_cast<int>(r.bottom)});
-    }
+    for (const std::u16string& text : FAreas.TextsFromCurrent()) sizes.push_back(measure.WrappedSize(text, 420));
     Gui().SelectObject(dc, oldFont);
     Gui().DeleteDC(dc);
     return sizes;
@@ -174,9 +119,9 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
     if (FParentWindow) Gui().EnableWindow(FParentWindow, FALSE);
     if (FAreas.Empty()) AddArea(1000, u"Please wait...");
     Controls().InitCommonControls();
-    RegisterWindowClass(WindowProc);
-    if (!FFont) FFont = MakeFont();
-    FIconPixels = LoadIconPixels(FBmpModule, FBmpName);
+    RegisterReporterWindowClass(kClassName, WindowProc);
+    if (!FFont) FFont = CreateBoxFont(-11);
+    FIconPixels = LoadImagePixels(FBmpModule, FBmpName, kIconSide);
 
     ProgressLayoutInput layout;
     layout.labelTexts = MeasureLabelTexts();
@@ -198,10 +143,7 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
     }
     FThreadId = GetCurrentThreadId();
     Gui().SetPropW(FMainWnd, kSelfProperty, reinterpret_cast<HANDLE>(this));
-    if (HMENU menu = Gui().GetSystemMenu(FMainWnd, FALSE)) {
-        for (UINT command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE})
-            Gui().DeleteMenu(menu, command, MF_BYCOMMAND);
-    }
+    RemoveSizingCommands(FMainWnd);
     const auto child = [this](const wchar_t* className, const wchar_t* text, DWORD style, const PixelRect& r) {
         return Gui().CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.width,
                                      r.height, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -280,7 +222,7 @@ LRESULT CALLBACK TIProgressAlert::WindowProc(HWND window, UINT message, WPARAM w
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (self && item && item->hwndItem == self->FBmpWnd) {
                 Gui().FillRect(item->hDC, &item->rcItem, Gui().GetSysColorBrush(COLOR_BTNFACE));
-                DrawIcon(item->hDC, item->rcItem, self->FIconPixels);
+                DrawImageOnFace(item->hDC, item->rcItem, self->FIconPixels, kIconSide);
                 return TRUE;
             }
             break;

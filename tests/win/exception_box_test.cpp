@@ -1,0 +1,376 @@
+// The exception box as a person meets it, with real windows on the display: it stands where its
+// layout says, in the box font's own measure; clicks, keys and its countdown set going what they
+// should; an exception that cannot continue and the simple box look as they must; "show bug
+// report" opens the box again with the report. Screenshots of the boxes go to build/screenshots.
+
+#include "crashreport/ui/win32/exception_box.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "crashreport/core/crash_exception.h"
+#include "crashreport/delivery/png_encoder.h"
+#include "crashreport/settings/win32/win32_settings_host.h"
+#include "crashreport/ui/exception_box_layout.h"
+#include "crashreport/ui/win32/window_kit.h"
+#include "test_windows.h"
+
+namespace brevant::crashreport {
+namespace {
+
+const std::u16string kMessage =
+    u"Access violation at address 00401234 in module 'Brevant.exe'. Read of address 00000000.";
+
+// One box on a thread of its own, as the handling thread shows it; what it carried out is
+// recorded, and continuing, restarting and closing close it as the real operations do.
+class RunningBox {
+public:
+    RunningBox(RefPtr<CrashException> exc, int mode, AutomaticActions automatic = {}) : exc_(std::move(exc)) {
+        run_.exc = exc_.get();
+        run_.automatic = automatic;
+        run_.programName = u"win_tests";
+        run_.carryOut = [this](BoxOperation operation, HWND box) {
+            {
+                std::lock_guard guard(lock_);
+                carried_.push_back(operation);
+            }
+            if (operation == BoxOperation::Continue || operation == BoxOperation::Restart ||
+                operation == BoxOperation::Close)
+                CloseExceptionBox(box);
+        };
+        thread_ = std::thread([this, mode] {
+            RunExceptionBox(run_, mode, false);
+            ended_ = true;
+        });
+    }
+    ~RunningBox() {
+        // Nothing waits for a person: a box still up is closed.
+        for (int i = 0; !ended_ && i < 100; ++i) {
+            if (HWND box = FindWindowW(kExceptionBoxClass, nullptr)) PostMessageW(box, WM_NULL, 777, 777);
+            Sleep(100);
+        }
+        thread_.join();
+    }
+
+    // The box window once it is up (null after 20 s).
+    HWND Window() const {
+        for (int i = 0; i < 200; ++i) {
+            HWND box = FindWindowW(kExceptionBoxClass, nullptr);
+            if (box && IsWindowVisible(box)) {
+                LetWindowsSettle(3);
+                return box;
+            }
+            Sleep(100);
+        }
+        return nullptr;
+    }
+    bool WaitForEnd(int milliseconds = 15000) const {
+        for (int waited = 0; !ended_ && waited < milliseconds; waited += 50) Sleep(50);
+        return ended_;
+    }
+    std::vector<BoxOperation> Carried() {
+        std::lock_guard guard(lock_);
+        return carried_;
+    }
+
+private:
+    RefPtr<CrashException> exc_;
+    ExceptionBoxRun run_;
+    std::thread thread_;
+    std::atomic<bool> ended_{false};
+    std::mutex lock_;
+    std::vector<BoxOperation> carried_;
+};
+
+RefPtr<CrashException> NewException(bool canContinue = true) {
+    CrashExceptionFacts facts;
+    facts.object.className = u"EAccessViolation";
+    facts.object.message = kMessage;
+    facts.canContinue = canContinue;
+    return CrashException::Create(ProcessSettingsHost(), GetModuleHandleW(nullptr), facts, {});
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+// The child windows of the box: its buttons (by caption) and its message.
+std::vector<HWND> Children(HWND box) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    return children;
+}
+
+HWND ButtonCaptioned(HWND box, const std::u16string& caption) {
+    for (HWND child : Children(box))
+        if (ClassOf(child) == L"Button" && TextOf(child) == std::wstring(caption.begin(), caption.end())) return child;
+    return nullptr;
+}
+
+HWND MessageOf(HWND box) {
+    for (HWND child : Children(box))
+        if (ClassOf(child) == L"Static") return child;
+    return nullptr;
+}
+
+PixelRect ClientRectOf(HWND child, HWND box) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+            static_cast<int>(r.bottom - r.top)};
+}
+
+HWND FocusOf(HWND box) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);
+    return info.hwndFocus;
+}
+
+void ClickAt(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Sleep(50);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+void PressKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// The box as it is on the screen, as a PNG under build/screenshots.
+void SaveScreenshot(HWND box, const std::string& name) {
+    RECT r;
+    GetWindowRect(box, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const std::string png = ColourPngBytes({width, height, static_cast<std::uint8_t*>(bits)});
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    wchar_t own[MAX_PATH];
+    std::wstring folder(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
+    for (int up = 0; up < 3; ++up) folder = folder.substr(0, folder.find_last_of(L'\\'));  // build/winXX/tests
+    folder += L"\\screenshots";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The layout the box must have: computed with the box font as the screen measures it.
+BoxLayout ExpectedLayout(CrashException& exc, BoxKind kind, AutomaticActions automatic = {}) {
+    const BoxContent content = PrepareBoxContent(kind, ReadBoxSettings(exc, automatic, u"win_tests"));
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateBoxFont(11);
+    HGDIOBJ old = SelectObject(dc, font);
+    BoxLayoutInput input;
+    input.simpleBox = content.simpleBox;
+    input.withDetails = content.withDetails;
+    input.uglyButtons = exc.GetNoOwnerDrawButtons();
+    input.withIcon = true;  // the build embeds the box icon
+    input.shown = content.shown;
+    input.captions = content.captions;
+    input.message = content.message;
+    input.screen = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    input.captionHeight = GetSystemMetrics(SM_CYCAPTION);
+    const BoxLayout layout = LayOutExceptionBox(input, DcTextMeasure(dc));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    return layout;
+}
+
+TEST(ExceptionBox, TheFullBoxStandsAsLaidOutAndAClickOnContinueGoesOn) {
+    RefPtr<CrashException> exc = NewException();
+    const BoxLayout expected = ExpectedLayout(*exc, BoxKind::full);
+    RunningBox running(exc, 0);
+    HWND box = running.Window();
+    ASSERT_NE(box, nullptr);
+    SaveScreenshot(box, "exception_box_full");
+
+    EXPECT_EQ(ClassOf(box), L"QuarrexWndClass");
+    const std::u16string title = exc->GetTitleBar();
+    EXPECT_EQ(TextOf(box), std::wstring(title.begin(), title.end()));
+    const LONG style = GetWindowLongW(box, GWL_STYLE), exStyle = GetWindowLongW(box, GWL_EXSTYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME), WS_CAPTION | WS_SYSMENU);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    RECT client;
+    GetClientRect(box, &client);
+    EXPECT_EQ(client.right, expected.client.width);
+    EXPECT_EQ(client.bottom, expected.client.height);
+
+    // This program's buttons, each where the layout puts it; Send has the focus.
+    const PerBoxButton<std::u16string> captions = {
+        exc->GetSendBtnCaption(),     exc->GetSaveBtnCaption(),    exc->GetPrintBtnCaption(), exc->GetShowBtnCaption(),
+        exc->GetContinueBtnCaption(), exc->GetRestartBtnCaption(), exc->GetCloseBtnCaption()};
+    for (int b = 0; b < kBoxButtonCount; ++b) {
+        SCOPED_TRACE(b);
+        HWND button = ButtonCaptioned(box, captions[b]);
+        ASSERT_EQ(button != nullptr, expected.buttons[b].has_value());
+        if (!button) continue;
+        EXPECT_EQ(ClientRectOf(button, box), *expected.buttons[b]);
+        EXPECT_EQ(GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    }
+    EXPECT_TRUE(expected.stacked);
+    EXPECT_EQ(FocusOf(box), ButtonCaptioned(box, captions[bSendBugReport]));
+    HWND message = MessageOf(box);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(ClientRectOf(message, box), expected.message);
+
+    ClickAt(ButtonCaptioned(box, captions[bContinueApplication]));
+    ASSERT_TRUE(running.WaitForEnd());
+    EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::Continue});
+}
+
+TEST(ExceptionBox, KeysCopyTheMessageAndEscapeDoesWhatTheFocusSettingSays) {
+    RefPtr<CrashException> exc = NewException();
+    exc->SetFocusedButton(bRestartApplication);
+    RunningBox running(exc, 0);
+    HWND box = running.Window();
+    ASSERT_NE(box, nullptr);
+    SetForegroundWindow(box);
+    LetWindowsSettle(2);
+
+    PressKeys({VK_CONTROL, 'C'});
+    LetWindowsSettle(3);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    const std::u16string exceptMessage = exc->GetExceptMessage();
+    EXPECT_EQ(copied, std::wstring(exceptMessage.begin(), exceptMessage.end()));
+    EXPECT_TRUE(IsWindow(box));  // the keys did not close it
+
+    PressKeys({VK_ESCAPE});
+    ASSERT_TRUE(running.WaitForEnd());
+    EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::Restart});
+}
+
+TEST(ExceptionBox, TheCountdownPressesItsButtonAfterTheDelay) {
+    RefPtr<CrashException> exc = NewException();
+    exc->SetAutoDelay(1);
+    AutomaticActions automatic;
+    automatic.autoContinue = true;
+    const auto start = std::chrono::steady_clock::now();
+    RunningBox running(exc, 0, automatic);
+    HWND box = running.Window();
+    ASSERT_NE(box, nullptr);
+    // The continue button took the focus from the setting.
+    EXPECT_EQ(FocusOf(box), ButtonCaptioned(box, exc->GetContinueBtnCaption()));
+    ASSERT_TRUE(running.WaitForEnd(10000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::Continue});
+}
+
+TEST(ExceptionBox, AnExceptionThatCannotContinueDisablesContinueAndTheSimpleBoxClosesWithOk) {
+    {
+        RefPtr<CrashException> exc = NewException(false);
+        RunningBox running(exc, 0);
+        HWND box = running.Window();
+        ASSERT_NE(box, nullptr);
+        SaveScreenshot(box, "exception_box_cannot_continue");
+        HWND continueButton = ButtonCaptioned(box, exc->GetContinueBtnCaption());
+        ASSERT_NE(continueButton, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(continueButton));
+        PostMessageW(box, WM_NULL, 777, 777);
+        ASSERT_TRUE(running.WaitForEnd());
+        EXPECT_TRUE(running.Carried().empty());
+    }
+    RefPtr<CrashException> exc = NewException(false);
+    const BoxLayout expected = ExpectedLayout(*exc, BoxKind::simpleWithDetails);
+    RunningBox running(exc, 2);
+    HWND box = running.Window();
+    ASSERT_NE(box, nullptr);
+    SaveScreenshot(box, "exception_box_simple");
+    EXPECT_EQ(TextOf(box), L"win_tests");
+    HWND ok = ButtonCaptioned(box, exc->GetOkBtnCaption());
+    HWND details = ButtonCaptioned(box, exc->GetDetailsBtnCaption());
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(ClientRectOf(ok, box), *expected.buttons[bContinueApplication]);
+    EXPECT_EQ(ClientRectOf(details, box), *expected.buttons[bShowBugReport]);
+    EXPECT_EQ(GetWindowLongW(ok, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(FocusOf(box), ok);
+    HWND message = MessageOf(box);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(ClientRectOf(message, box), expected.message);
+    const std::u16string shown = BreakMessageIntoSentences(exc->GetExceptMessage());
+    EXPECT_EQ(TextOf(message), std::wstring(shown.begin(), shown.end()));
+    SetForegroundWindow(box);
+    LetWindowsSettle(2);
+    PressKeys({VK_RETURN});
+    ASSERT_TRUE(running.WaitForEnd());
+    EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::Close});
+}
+
+TEST(ExceptionBox, ShowBugReportOpensTheSizeableBoxAgainWithoutItsButton) {
+    RefPtr<CrashException> exc = NewException();
+    RunningBox running(exc, 0);
+    HWND first = running.Window();
+    ASSERT_NE(first, nullptr);
+    ClickAt(ButtonCaptioned(first, exc->GetShowBtnCaption()));
+    for (int i = 0; i < 100 && IsWindow(first); ++i) Sleep(50);
+    EXPECT_FALSE(IsWindow(first));
+    HWND again = running.Window();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_TRUE(GetWindowLongW(again, GWL_STYLE) & WS_THICKFRAME);
+    EXPECT_EQ(ButtonCaptioned(again, exc->GetShowBtnCaption()), nullptr);
+    EXPECT_NE(ButtonCaptioned(again, exc->GetSendBtnCaption()), nullptr);
+    EXPECT_TRUE(exc->GetAutoShowBugReport());
+    EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::ShowReport});
+    CloseExceptionBox(nullptr);  // the first box of the process, as an action without a window finds it
+    ASSERT_TRUE(running.WaitForEnd());
+}
+
+}  // namespace
+}  // namespace brevant::crashreport
