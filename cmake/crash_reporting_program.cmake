@@ -12,10 +12,24 @@
 # include path. RESOURCES names a resource script of the program's own, which must include
 # crash_resources.rc (then SETTINGS is not used); LINK_OPTIONS are added to the link (for
 # example -municode for a wWinMain). OUTPUT_DIRECTORY defaults to the current binary folder.
+#
+# brevant_crash_settings_variant(<file> <setting> <value>...)
+#     Writes <file>: the program's settings text with the given values changed.
 
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/crash_resources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/symbol_store.cmake)
+
+function(brevant_crash_settings_variant file)
+    file(READ ${PROJECT_SOURCE_DIR}/resources/crash_settings.txt text)
+    set(changes ${ARGN})
+    while(changes)
+        list(POP_FRONT changes name value)
+        string(REGEX REPLACE "\n  ${name} = [^\n]*" "\n  ${name} = ${value}" text "${text}")
+    endwhile()
+    file(WRITE ${file} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/crash_settings.txt)
+endfunction()
 
 function(brevant_add_crash_reporting_program name)
     # One self-contained file; the C++ runtime's raise, free, end-of-handler and pure-call

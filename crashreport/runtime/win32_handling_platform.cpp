@@ -11,6 +11,8 @@
 #include "crashreport/core/win32/sync_call.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
+#include "crashreport/runtime/exception_presentation.h"
+#include "crashreport/runtime/process_context.h"
 #include "crashreport/ui/win32/exception_box.h"
 
 namespace brevant::crashreport {
@@ -53,9 +55,9 @@ public:
         if (released) SuspendMainThread();
         return answered;
     }
-    // The exception box will present the exception here. Until it exists nothing is shown, so
-    // the decision is the automatic one, as for a box that shows nothing.
-    bool Show(CrashException&) override { return false; }
+    bool Show(CrashException& exc) override {
+        return PresentException(ProcessHandlingContext(), exc, IsConsoleProgram());
+    }
     void CloseBox(void* boxWindow) override { CloseExceptionBox(static_cast<HWND>(boxWindow)); }
     // Until the dialog toolkit exists an assistant shows nothing and counts as confirmed, so
     // that sending, saving and printing go on as without one.

@@ -48,6 +48,38 @@ BoxContent PrepareBoxContent(BoxKind kind, const BoxSettings& settings) {
     return content;
 }
 
+Presentation ChoosePresentation(ShowSetting setting, bool assistantExists) {
+    switch (setting) {
+        case ShowSetting::ssFullBox:
+            return Presentation::fullBox;
+        case ShowSetting::ssAssistant:
+            return assistantExists ? Presentation::assistant : Presentation::fullBox;
+        case ShowSetting::ssDetailBox:
+            return Presentation::simpleBoxWithDetails;
+        case ShowSetting::ssSimpleBox:
+            return Presentation::simpleBox;
+        default:
+            return Presentation::nothing;
+    }
+}
+
+int BoxMode(Presentation presentation) {
+    switch (presentation) {
+        case Presentation::simpleBoxWithDetails:
+            return 2;
+        case Presentation::simpleBox:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+std::u16string ConsoleOutput(const std::u16string& messageLine, const std::u16string* report) {
+    std::u16string output = messageLine + u"\r\n";
+    if (report) output += u"\r\n" + *report + u"\r\n";
+    return output;
+}
+
 BoxSettings ReadBoxSettings(CrashException& exc, const AutomaticActions& automatic, std::u16string programName) {
     BoxSettings s;
     s.visible = {exc.GetSendBtnVisible(), exc.GetSaveBtnVisible(),     exc.GetPrintBtnVisible(),

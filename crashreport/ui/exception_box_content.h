@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "crashreport/api/exception_kinds.h"
 #include "crashreport/ui/exception_box_rules.h"
 
 namespace brevant::crashreport {
@@ -47,6 +48,19 @@ struct BoxContent {
 };
 
 BoxContent PrepareBoxContent(BoxKind kind, const BoxSettings& settings);
+
+// What Show presents for a show setting in a program with windows.
+enum class Presentation { fullBox, simpleBoxWithDetails, simpleBox, assistant, nothing };
+
+// An assistant that does not exist gives the full box.
+Presentation ChoosePresentation(ShowSetting setting, bool assistantExists);
+
+// The box's mode for RunExceptionBox: 0 the full box, 2 the simple box with "Details", 3 without.
+int BoxMode(Presentation presentation);
+
+// What a console program writes instead of a box: the message line, and when the report is to
+// be shown, an empty line and the report.
+std::u16string ConsoleOutput(const std::u16string& messageLine, const std::u16string* report);
 
 class CrashException;
 

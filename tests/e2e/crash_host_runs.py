@@ -55,6 +55,7 @@ class CrashHosts:
     def __init__(self, prefix, bits):
         self.prefix = prefix
         self.folder = BUILD / f"win{bits}" / "crash_hosts"
+        self.box_operator = BUILD / f"win{bits}" / "stand_ins" / "box_operator.exe"
         self.work = BUILD / f"crash_runs{bits}"
         self.work.mkdir(parents=True, exist_ok=True)
         self.runs = 0
@@ -93,6 +94,18 @@ class CrashHosts:
         lines = self.read(log)
         exceptions, hidden = parse_log(lines)
         return HostRun(completed.returncode, lines, exceptions, hidden)
+
+    def run_answering_box(self, scenario, caption, timeout=300):
+        """Runs the host that shows the exception box with the scenario, while the box operator
+        clicks the button with the caption; (the host's run, what the operator saw). One box at
+        a time: the operator answers the first box it finds."""
+        seen = self.next_log(".box")
+        operator = threading.Thread(target=lambda: self.prefix.run_with_output_file(
+            [str(self.box_operator), caption], seen, timeout))
+        operator.start()
+        run = self.run(scenario, host="crash_host_box.exe", timeout=timeout)
+        operator.join()
+        return run, seen.read_text(errors="replace").splitlines() if seen.exists() else []
 
     def run_plain(self, host, *arguments, timeout=300):
         """A host without handlers (the C programs): only its exit code and output count."""

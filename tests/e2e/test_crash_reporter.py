@@ -58,7 +58,7 @@ class CrashReporterTest(unittest.TestCase):
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
                        "loader-lock", "pause-threads")
     # Runs whose own process start is what they test; a narrower variant may leave them out.
-    separate_runs = ("main-eabort", "restart", "c-hosts", "freeze")
+    separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box")
 
     @classmethod
     def setUpClass(cls):
@@ -76,6 +76,8 @@ class CrashReporterTest(unittest.TestCase):
             "main-eabort": lambda: hosts.run("main-eabort"),
             "restart": lambda: hosts.run("restart", wait_for="end of main"),
             "freeze": lambda: hosts.run("freeze", host="crash_host_freeze.exe"),
+            "box": lambda: (hosts.run_answering_box("main-av", "close application"),
+                            hosts.run_answering_box("worker-av", "continue application")),
             "c-hosts": lambda: (hosts.run_plain("crash_host_c.exe", "fault"), hosts.run_plain("crash_host_c.exe"),
                                 hosts.run_plain("crash_host_c_disabled.exe", "fault")),
         }
@@ -259,6 +261,23 @@ class CrashReporterTest(unittest.TestCase):
         self.assertEqual(run.exceptions[0].actions, [RESTART] + SAVED)
         self.assertEqual(run.lines.count("started|activeBeforeMain=1"), 2)
         self.assertLess(run.lines.index("action=12"), run.lines.index("restarted instance runs"))
+
+    def test_the_exception_box_carries_out_what_a_person_clicks(self):
+        (closed, closed_box), (continued, continued_box) = self.separate("box")
+        # The main thread's fault cannot continue: its continue button stands disabled, and a
+        # click on close ends the program with exit code 1 after the automatic save.
+        self.assertIn("button|close application|enabled", closed_box)
+        self.assertIn("button|continue application|disabled", closed_box)
+        self.assertEqual(closed.exit_code, 1, closed.lines[-5:])
+        self.assertEqual(len(closed.exceptions), 1)
+        self.assertEqual(closed.exceptions[0].actions, [CLOSE] + SAVED)
+        self.assertFalse(closed.has("end of main"))
+        # A worker's fault: continue lets the program go on, the thread ended.
+        self.assertIn("button|continue application|enabled", continued_box)
+        self.assertEqual(continued.exit_code, 0, continued.lines[-5:])
+        self.assertTrue(continued.has("end of main"))
+        self.assertEqual(len(continued.exceptions), 1)
+        self.assertEqual(continued.exceptions[0].actions, [CONTINUE] + SAVED)
 
     def test_c_programs_carry_it_without_a_call_and_their_own_settings_count(self):
         fault, no_fault, disabled = self.separate("c-hosts")
