@@ -143,18 +143,6 @@ HWND FocusOf(HWND box) {
     return info.hwndFocus;
 }
 
-void ClickAt(HWND window) {
-    RECT r;
-    GetWindowRect(window, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Sleep(50);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, clicks, sizeof(INPUT));
-}
-
 void PressKeys(std::initializer_list<WORD> keys) {
     std::vector<INPUT> inputs;
     for (WORD key : keys) {
@@ -265,7 +253,7 @@ TEST(ExceptionBox, TheFullBoxStandsAsLaidOutAndAClickOnContinueGoesOn) {
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(ClientRectOf(message, box), expected.message);
 
-    ClickAt(ButtonCaptioned(box, captions[bContinueApplication]));
+    ClickInTheMiddle(ButtonCaptioned(box, captions[bContinueApplication]));
     ASSERT_TRUE(running.WaitForEnd());
     EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::Continue});
 }
@@ -357,7 +345,7 @@ TEST(ExceptionBox, ShowBugReportOpensTheSizeableBoxAgainWithoutItsButton) {
     RunningBox running(exc, 0);
     HWND first = running.Window();
     ASSERT_NE(first, nullptr);
-    ClickAt(ButtonCaptioned(first, exc->GetShowBtnCaption()));
+    ClickInTheMiddle(ButtonCaptioned(first, exc->GetShowBtnCaption()));
     for (int i = 0; i < 100 && IsWindow(first); ++i) Sleep(50);
     EXPECT_FALSE(IsWindow(first));
     HWND again = running.Window();

@@ -17,6 +17,19 @@ inline void LetWindowsSettle(int rounds = 5) {
     }
 }
 
+// A left click in the middle of the window, with the mouse, as a person clicks.
+inline void ClickInTheMiddle(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Sleep(50);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
 class ColouredWindow {
 public:
     ColouredWindow(int left, int top, int width, int height, COLORREF colour) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "../../win/test_windows.h"
+
 namespace {
 
 std::wstring TextOf(HWND window) {
@@ -23,18 +25,6 @@ HWND WaitForBox() {
         Sleep(100);
     }
     return nullptr;
-}
-
-void Click(HWND window) {
-    RECT r;
-    GetWindowRect(window, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Sleep(100);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, clicks, sizeof(INPUT));
 }
 
 }  // namespace
@@ -62,6 +52,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     if (!target) return 1;
     SetForegroundWindow(box);
-    Click(target);
+    brevant::ClickInTheMiddle(target);
     return 0;
 }
