@@ -90,6 +90,8 @@ tier_bench() {
     bench "start-up" python3 bench/startup_benchmark.py
     bench "crash reporter: start-up, throw and catch, time to the first handler" \
         python3 bench/crash_reporter_benchmark.py
+    bench "exception box: fault to box on screen against a plain message box" \
+        python3 bench/box_latency_benchmark.py
     bench "screenshot PNG against Pillow" /usr/bin/python3 bench/png_benchmark.py
     bench "instruction decoder against objdump" build/native/bin/x86_decoder_benchmark \
         /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.dll
