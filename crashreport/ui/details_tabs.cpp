@@ -5,8 +5,29 @@
 
 #include "base/letter_case.h"
 #include "base/reporter_case.h"
+#include "crashreport/report/crash_fields.h"
 
 namespace brevant::crashreport {
+
+namespace {
+
+std::vector<DetailsField> CopyOf(ICrashFields& fields) {
+    CrashFieldsBatch batch(fields);
+    std::vector<DetailsField> copy;
+    const int count = fields.GetItemCount();
+    for (int index = 0; index < count; ++index) {
+        std::u16string name = fields.GetItem(index);
+        std::u16string content = fields.GetContent(name);
+        copy.push_back({std::move(name), std::move(content)});
+    }
+    return copy;
+}
+
+}  // namespace
+
+DetailsSnapshot SnapshotOf(ICrashFields& header, ICrashFields& sections) {
+    return {CopyOf(header), CopyOf(sections)};
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ struct DetailsSnapshot {
     std::vector<DetailsField> sections;
 };
 
+class ICrashFields;
+
+// Copies of the report's lists, each taken under its lock while the report may still grow.
+DetailsSnapshot SnapshotOf(ICrashFields& header, ICrashFields& sections);
+
 // A leak report starts with the field "allocation number" and has no "general" tab.
 bool IsLeakReport(const DetailsSnapshot& report);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/utf16_text.h"
+#include "crashreport/report/crash_fields.h"
 
 namespace brevant::crashreport {
 namespace {
@@ -18,6 +19,24 @@ DetailsSnapshot NormalReport(std::vector<DetailsField> sections) {
 
 DetailsSnapshot LeakReport(std::vector<DetailsField> sections) {
     return {{{u"allocation number", u"17"}, {u"size", u"64"}}, std::move(sections)};
+}
+
+TEST(DetailsTabsTest, TheSnapshotCopiesBothListsInOrder) {
+    RefPtr<CrashFields> header = CrashFields::Create();
+    RefPtr<CrashFields> sections = CrashFields::Create();
+    header->AcceptData();
+    sections->AcceptData();
+    header->Add(u"date/time", u"2026-12-13");
+    header->Add(u"exception class", u"EAccessViolation");
+    sections->Add(u"main thread ($1f4):", u"0040100a +00a crash.exe main 12");
+    sections->Add(u"modules", u"00400000 crash.exe");
+    const DetailsSnapshot snapshot = SnapshotOf(*header, *sections);
+    ASSERT_EQ(snapshot.header.size(), 2u);
+    EXPECT_EQ(snapshot.header[1].name, u"exception class");
+    EXPECT_EQ(snapshot.header[1].content, u"EAccessViolation");
+    ASSERT_EQ(snapshot.sections.size(), 2u);
+    EXPECT_EQ(snapshot.sections[0].name, u"main thread ($1f4):");
+    EXPECT_EQ(snapshot.sections[1].content, u"00400000 crash.exe");
 }
 
 TEST(DetailsTabsTest, TabListFollowsTheReportsSections) {
