@@ -126,6 +126,7 @@ const User32Functions* LoadedUser32();
     X(user32, EnumWindows)              \
     X(user32, FillRect)                 \
     X(user32, FindWindowExW)            \
+    X(user32, FrameRect)                \
     X(user32, GetClassInfoW)            \
     X(user32, GetClientRect)            \
     X(user32, GetDC)                    \
@@ -184,6 +185,7 @@ const User32Functions* LoadedUser32();
     X(gdi32, CreateDIBSection)          \
     X(gdi32, CreateFontIndirectW)       \
     X(gdi32, CreateRectRgn)             \
+    X(gdi32, CreateSolidBrush)          \
     X(gdi32, DeleteDC)                  \
     X(gdi32, DeleteObject)              \
     X(gdi32, EndDoc)                    \
@@ -208,7 +210,15 @@ BREVANT_SYSTEM_FUNCTION_TABLE(GuiFunctions, BREVANT_GUI_FUNCTIONS)
 // when a dialog or a progress bar is really needed.
 #define BREVANT_DIALOG_FUNCTIONS(X) X(comdlg32, GetSaveFileNameW) X(comdlg32, PrintDlgW)
 BREVANT_SYSTEM_FUNCTION_TABLE(DialogFunctions, BREVANT_DIALOG_FUNCTIONS)
-#define BREVANT_CONTROL_FUNCTIONS(X) X(comctl32, InitCommonControls)
+// clang-format off
+#define BREVANT_CONTROL_FUNCTIONS(X)    \
+    X(comctl32, DefSubclassProc)        \
+    X(comctl32, ImageList_Create)       \
+    X(comctl32, ImageList_Destroy)      \
+    X(comctl32, InitCommonControls)     \
+    X(comctl32, RemoveWindowSubclass)   \
+    X(comctl32, SetWindowSubclass)
+// clang-format on
 BREVANT_SYSTEM_FUNCTION_TABLE(ControlFunctions, BREVANT_CONTROL_FUNCTIONS)
 
 // Each loads its libraries on first use and throws std::runtime_error when a function is

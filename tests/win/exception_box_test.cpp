@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -17,6 +20,7 @@
 
 #include "crashreport/core/crash_exception.h"
 #include "crashreport/delivery/png_encoder.h"
+#include "crashreport/runtime/process_context.h"
 #include "crashreport/settings/win32/win32_settings_host.h"
 #include "crashreport/ui/exception_box_layout.h"
 #include "crashreport/ui/win32/window_kit.h"
@@ -89,12 +93,14 @@ private:
     std::vector<BoxOperation> carried_;
 };
 
+// An exception of this process with the process's ports: its report is this process's.
 RefPtr<CrashException> NewException(bool canContinue = true) {
     CrashExceptionFacts facts;
     facts.object.className = u"EAccessViolation";
     facts.object.message = kMessage;
     facts.canContinue = canContinue;
-    return CrashException::Create(ProcessSettingsHost(), GetModuleHandleW(nullptr), facts, {});
+    return CrashException::Create(ProcessSettingsHost(), GetModuleHandleW(nullptr), facts,
+                                  ProcessHandlingContext().ports);
 }
 
 std::wstring ClassOf(HWND window) {
@@ -122,10 +128,61 @@ HWND ButtonCaptioned(HWND box, const std::u16string& caption) {
     return nullptr;
 }
 
-HWND MessageOf(HWND box) {
-    for (HWND child : Children(box))
-        if (ClassOf(child) == L"Static") return child;
+HWND ChildOfClass(HWND parent, const wchar_t* className) {
+    for (HWND child : Children(parent))
+        if (ClassOf(child) == className) return child;
     return nullptr;
+}
+
+HWND MessageOf(HWND box) {
+    return ChildOfClass(box, L"Static");
+}
+
+std::vector<std::wstring> TabNames(HWND tabs) {
+    std::vector<std::wstring> names;
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+        names.push_back(text);
+    }
+    return names;
+}
+
+std::vector<std::wstring> ColumnCaptions(HWND list) {
+    std::vector<std::wstring> captions;
+    for (int c = 0;; ++c) {
+        wchar_t text[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = 64;
+        if (!SendMessageW(list, LVM_GETCOLUMNW, c, reinterpret_cast<LPARAM>(&column))) return captions;
+        captions.push_back(text);
+    }
+}
+
+// Clicks the tab with the name, as a person does.
+bool ClickTab(HWND tabs, const std::wstring& name) {
+    const std::vector<std::wstring> names = TabNames(tabs);
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return false;
+    RECT r;
+    SendMessageW(tabs, TCM_GETITEMRECT, found - names.begin(), reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Sleep(50);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    LetWindowsSettle(5);
+    return true;
 }
 
 PixelRect ClientRectOf(HWND child, HWND box) {
@@ -356,6 +413,47 @@ TEST(ExceptionBox, ShowBugReportOpensTheSizeableBoxAgainWithoutItsButton) {
     EXPECT_NE(ButtonCaptioned(again, exc->GetSendBtnCaption()), nullptr);
     EXPECT_TRUE(exc->GetAutoShowBugReport());
     EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::ShowReport});
+
+    // The details: tabs named after the report's parts, the header as a list.
+    HWND tabs = ChildOfClass(again, L"SysTabControl32");
+    ASSERT_NE(tabs, nullptr);
+    // The report is completed in the background, as the handling does, while the box shows it.
+    std::thread completion([&exc] { exc->GetBugReport(); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined() { thread.join(); }
+    } joined{completion};
+    // The report completes meanwhile, and the tabs follow it.
+    for (int i = 0; i < 300 && TabNames(tabs).size() < 3; ++i) Sleep(100);
+    LetWindowsSettle(5);
+    const std::vector<std::wstring> names = TabNames(tabs);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[0], L"general");
+    EXPECT_TRUE(names[1] == L"call stack" || names[1] == L"call stacks") << names[1];
+    // This process's report has no plug-ins (the crash reporter did not start here): the threads'
+    // stacks and the disassembly follow the header.
+    EXPECT_EQ(names.back(), L"disasm");
+    HWND list = ChildOfClass(tabs, L"SysListView32");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ColumnCaptions(list), (std::vector<std::wstring>{L"description", L"value"}));
+    EXPECT_GT(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 5);
+    SaveScreenshot(again, "exception_box_details");
+
+    ASSERT_TRUE(ClickTab(tabs, names[1]));
+    list = ChildOfClass(tabs, L"SysListView32");
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::wstring> columns = ColumnCaptions(list);
+    ASSERT_GE(columns.size(), 2u);
+    EXPECT_EQ(columns[0], L"address");
+    // Each thread's stack under a heading row.
+    wchar_t firstCell[16] = {};
+    LVITEMW cell{};
+    cell.iSubItem = 0;
+    cell.pszText = firstCell;
+    cell.cchTextMax = 16;
+    SendMessageW(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&cell));
+    EXPECT_STREQ(firstCell, L">>");
+    SaveScreenshot(again, "exception_box_call_stacks");
     CloseExceptionBox(nullptr);  // the first box of the process, as an action without a window finds it
     ASSERT_TRUE(running.WaitForEnd());
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -10,9 +12,11 @@
 #include "crashreport/api/image_resources.h"
 #include "crashreport/core/crash_exception.h"
 #include "crashreport/delivery/win32/clipboard_text.h"
+#include "crashreport/report/bug_report.h"
 #include "crashreport/ui/box_button_painting.h"
 #include "crashreport/ui/button_canvas.h"
 #include "crashreport/ui/exception_box_layout.h"
+#include "crashreport/ui/win32/details_view.h"
 #include "crashreport/ui/win32/window_kit.h"
 
 namespace brevant::crashreport {
@@ -30,6 +34,30 @@ PackedColour SystemColour(int index) {
     return static_cast<PackedColour>(Gui().GetSysColor(index));
 }
 
+// The boxes that show a report, by their exception: a change of the report reaches them as a
+// message, so that all window work stays on the box's thread.
+struct ShownReports {
+    std::mutex lock;
+    std::vector<std::pair<ICrashException*, HWND>> boxes;
+};
+
+ShownReports& Shown() {
+    static ShownReports* shown = new ShownReports;  // never destroyed: reports end after statics
+    return *shown;
+}
+
+void BugReportChanged(bool, const std::u16string&, ICrashException* exc) {
+    ShownReports& shown = Shown();
+    std::lock_guard guard(shown.lock);
+    for (const auto& [shownException, box] : shown.boxes)
+        if (shownException == exc) Gui().PostMessageW(box, kBoxReportChanged, 1357, 2468);
+}
+
+DetailsSnapshot ReportSnapshot(CrashException& exc) {
+    BugReport* report = exc.Report();
+    return report ? SnapshotOf(report->GetBugReportHeader(), report->GetBugReportSections()) : DetailsSnapshot{};
+}
+
 class TExceptionBox {
 public:
     TExceptionBox(const ExceptionBoxRun& run, BoxKind kind, bool makeSound);
@@ -41,6 +69,8 @@ public:
     bool Reshow() const { return FReshow; }
     // The message loop's keys: true when the message was taken care of.
     bool HandleKey(const MSG& message);
+    // The details view's control, whose messages skip the dialog navigation.
+    HWND DetailsControl() const { return FDetails ? FDetails->Control() : nullptr; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,6 +78,8 @@ private:
 
     void CreatePaintBuffer(int width);
     void CreateWindows(const BoxLayout& layout, DWORD style, DWORD exStyle);
+    void CreateDetails(BoxLayout& layout);
+    void CopyToClipboard();
     void PlaceOnScreen(const BoxLayout& layout, DWORD style, DWORD exStyle);
     void ShowBox(bool makeSound);
 
@@ -81,6 +113,8 @@ private:
     void* FTmpBits = nullptr;
     int FBtnHeight = 0;
     HWND FMainWnd = nullptr, FIcoWnd = nullptr, FText = nullptr;
+    std::unique_ptr<DetailsView> FDetails;
+    bool FCallbackRegistered = false;
     PerBoxButton<HWND> FButtons{};
     HWND FTimerBtn = nullptr;
     HWND FLastFocus = nullptr;
@@ -125,7 +159,7 @@ TExceptionBox::TExceptionBox(const ExceptionBoxRun& run, BoxKind kind, bool make
     input.message = FContent.message;
     input.screen = {Gui().GetSystemMetrics(SM_CXSCREEN), Gui().GetSystemMetrics(SM_CYSCREEN)};
     input.captionHeight = Gui().GetSystemMetrics(SM_CYCAPTION);
-    const BoxLayout layout = LayOutExceptionBox(input, DcTextMeasure(FTmpDC));
+    BoxLayout layout = LayOutExceptionBox(input, DcTextMeasure(FTmpDC));
     FBtnHeight = layout.buttonHeight;
     CreatePaintBuffer(layout.paintBufferWidth);
 
@@ -138,11 +172,38 @@ TExceptionBox::TExceptionBox(const ExceptionBoxRun& run, BoxKind kind, bool make
     if (!FMainWnd) return;
     if (!FContent.withDetails) RemoveSizingCommands(FMainWnd);
     CreateWindows(layout, style, exStyle);
+    CreateDetails(layout);
     PlaceOnScreen(layout, style, exStyle);
     ShowBox(makeSound);
 }
 
+void TExceptionBox::CreateDetails(BoxLayout& layout) {
+    if (!layout.details) return;
+    FDetails = std::make_unique<DetailsView>(FMainWnd, *layout.details, FFont1, FFont2, [this] { CopyToClipboard(); });
+    FDetails->Update(ReportSnapshot(FExc));
+    // A first list that needs a little more room than it got gets it, with the box.
+    const int missing = FDetails->MissingListHeight();
+    RECT list{};
+    if (FDetails->Control()) Gui().GetClientRect(FDetails->Control(), &list);
+    const int growth = ListGrowth(list.bottom + missing, list.bottom);
+    if (growth > 0) {
+        layout.client.height += growth;
+        FDetails->Resize(0, growth);
+    }
+}
+
+void TExceptionBox::CopyToClipboard() {
+    PutOnClipboard(FExc.GetAutoShowBugReport() ? FExc.GetBugReport() : FExc.GetExceptMessage());
+}
+
 TExceptionBox::~TExceptionBox() {
+    if (FCallbackRegistered) {
+        FExc.UnregisterBugReportCallback(BugReportChanged);
+        ShownReports& shown = Shown();
+        std::lock_guard guard(shown.lock);
+        std::erase_if(shown.boxes, [this](const auto& entry) { return entry.first == &FExc; });
+    }
+    FDetails.reset();
     if (FMainWnd && Gui().IsWindow(FMainWnd)) Gui().DestroyWindow(FMainWnd);
     if (FTmpDC) {
         if (FOldBmp) Gui().SelectObject(FTmpDC, FOldBmp);
@@ -232,6 +293,13 @@ void TExceptionBox::ShowBox(bool makeSound) {
         if (FTime == 0) FTime = 1;
         Gui().SetTimer(FMainWnd, kCountdownTimer, 10, nullptr);
     }
+    {
+        ShownReports& shown = Shown();
+        std::lock_guard guard(shown.lock);
+        shown.boxes.emplace_back(&FExc, FMainWnd);
+    }
+    FCallbackRegistered = true;
+    FExc.RegisterBugReportCallback(BugReportChanged, false);
 }
 
 std::optional<BoxButton> TExceptionBox::ButtonOf(HWND window) const {
@@ -412,6 +480,7 @@ void TExceptionBox::DoDetails() {
 
 void TExceptionBox::CloseMainWnd() {
     FShuttingDown = true;
+    if (FDetails) FDetails->ShutDown();
     if (FMainWnd && Gui().IsWindow(FMainWnd)) Gui().DestroyWindow(FMainWnd);
     // A close sent from another thread is served inside the wait for the next message: the
     // loop must wake up to see that the box is gone.
@@ -433,6 +502,7 @@ void TExceptionBox::OnSizeChange(const WINDOWPOS& position) {
         Gui().SetWindowPos(FButtons[b], nullptr, topLeft.x + dx, topLeft.y, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (FDetails) FDetails->Resize(dx, position.cy - FLastSize.cy);
     FLastSize = {position.cx, position.cy};
 }
 
@@ -443,7 +513,7 @@ bool TExceptionBox::HandleKey(const MSG& message) {
         return true;
     }
     if (message.wParam == 'C' && (Gui().GetKeyState(VK_CONTROL) & 0x8000)) {
-        PutOnClipboard(FExc.GetAutoShowBugReport() ? FExc.GetBugReport() : FExc.GetExceptMessage());
+        CopyToClipboard();
         return true;
     }
     return false;
@@ -485,7 +555,14 @@ LRESULT TExceptionBox::DialogWndMethod(UINT message, WPARAM wParam, LPARAM lPara
             OnCommand(wParam, lParam);
             return 0;
         case kBoxReportChanged:
-            return 0;  // the details view follows the report
+            if (FDetails) FDetails->Update(ReportSnapshot(FExc));
+            return 0;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (FDetails && header->hwndFrom == FDetails->Tabs() && header->code == TCN_SELCHANGE)
+                FDetails->ShowSelectedTab(ReportSnapshot(FExc));
+            break;
+        }
         case kBoxShowReport:
             DoDetails();
             return 0;
@@ -541,7 +618,7 @@ bool RunOneBox(const ExceptionBoxRun& run, BoxKind kind, bool makeSound) {
         } else if (box.HandleKey(message)) {
             continue;
         }
-        if (!Gui().IsDialogMessageW(window, &message)) {
+        if ((message.hwnd && message.hwnd == box.DetailsControl()) || !Gui().IsDialogMessageW(window, &message)) {
             Gui().TranslateMessage(&message);
             Gui().DispatchMessageW(&message);
         }
