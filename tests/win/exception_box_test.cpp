@@ -174,13 +174,7 @@ bool ClickTab(HWND tabs, const std::wstring& name) {
     RECT r;
     SendMessageW(tabs, TCM_GETITEMRECT, found - names.begin(), reinterpret_cast<LPARAM>(&r));
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Sleep(50);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, clicks, sizeof(INPUT));
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     LetWindowsSettle(5);
     return true;
 }

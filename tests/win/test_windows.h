@@ -17,17 +17,21 @@ inline void LetWindowsSettle(int rounds = 5) {
     }
 }
 
-// A left click in the middle of the window, with the mouse, as a person clicks.
-inline void ClickInTheMiddle(HWND window) {
-    RECT r;
-    GetWindowRect(window, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+// A left click at a screen point, with the mouse, as a person clicks.
+inline void ClickAt(int x, int y) {
+    SetCursorPos(x, y);
     Sleep(50);
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
     clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clicks, sizeof(INPUT));
+}
+
+inline void ClickInTheMiddle(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
 class ColouredWindow {
