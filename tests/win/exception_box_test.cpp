@@ -32,6 +32,14 @@ namespace {
 const std::u16string kMessage =
     u"Access violation at address 00401234 in module 'Brevant.exe'. Read of address 00000000.";
 
+// The control of the box's thread that has the keyboard focus, when it is one of the box's.
+HWND FocusedChild(HWND box) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);
+    return info.hwndFocus && GetParent(info.hwndFocus) == box ? info.hwndFocus : nullptr;
+}
+
 // One box on a thread of its own, as the handling thread shows it; what it carried out is
 // recorded, and continuing, restarting and closing close it as the real operations do.
 class RunningBox {
@@ -64,10 +72,12 @@ public:
     }
 
     // The box window once it is up (null after 20 s).
+    // The box window once it is up and has given the focus to its button (null after 20 s):
+    // on a busy machine the box's thread may still be on its way there when the window shows.
     HWND Window() const {
         for (int i = 0; i < 200; ++i) {
             HWND box = FindWindowW(kExceptionBoxClass, nullptr);
-            if (box && IsWindowVisible(box)) {
+            if (box && IsWindowVisible(box) && FocusedChild(box)) {
                 LetWindowsSettle(3);
                 return box;
             }
@@ -188,10 +198,7 @@ PixelRect ClientRectOf(HWND child, HWND box) {
 }
 
 HWND FocusOf(HWND box) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);
-    return info.hwndFocus;
+    return FocusedChild(box);
 }
 
 void PressKeys(std::initializer_list<WORD> keys) {
