@@ -47,6 +47,10 @@ def c_drive_path(prefix, windows):
     return prefix.drive_c / Path(*windows[3:].split("\\"))
 
 
+# The exception box's button that ends the program: what a person answers to a launch that failed.
+CLOSE = "close application"
+
+
 @dataclass
 class Record:
     """One start of a stand-in, as it logged it."""
@@ -72,6 +76,8 @@ class Run:
     stdout: bytes
     stderr: str
     records: list
+    box: list = None  # what the box operator saw, when one answered an exception box
+
 
     def command_lines(self):
         return [record.command_line for record in self.records]
@@ -143,9 +149,11 @@ class LauncherWorld:
         shutil.copyfile(self.brevant_exe, directory / name)
         return directory / name
 
-    def run(self, arguments=(), exe=None, stdin_text=None, stdout=True, hold_file=None, cwd=None, timeout=600):
+    def run(self, arguments=(), exe=None, stdin_text=None, stdout=True, hold_file=None, cwd=None, timeout=600,
+            answer_box=None):
         """Runs Brevant.exe through the runner, which gives it the chosen standard handles,
-        waits for everything it started, and reports its exit code."""
+        waits for everything it started, and reports its exit code. answer_box: the caption of
+        the exception box's button that the box operator clicks meanwhile."""
         with self.runs_lock:  # runs may go side by side
             self.runs += 1
             tag = f"run{self.runs}"
@@ -162,9 +170,17 @@ class LauncherWorld:
             runner_arguments += ["--hold", hold_file]
         program = self.windows_name(exe or self.brevant_exe)
         command = " ".join([f'"{program}"'] + list(arguments))
+        seen = self.work / f"{tag}.box"
+        operator = None
+        if answer_box is not None:
+            operator = threading.Thread(target=lambda: self.prefix.run_with_output_file(
+                [str(self.stand_ins / "box_operator.exe"), answer_box], seen, timeout))
+            operator.start()
         completed = self.prefix.run(runner_arguments + ["--", command], timeout=timeout,
                                     extra_env={"BREVANT_RECORD_LOG": windows_path(log)},
                                     cwd=cwd or self.work)
+        if operator is not None:
+            operator.join()
         runner_says = completed.stdout.decode(errors="replace")
         if not runner_says.startswith("exit code "):
             raise AssertionError(f"runner failed: {runner_says!r} {completed.stderr.decode(errors='replace')!r}")
@@ -175,7 +191,8 @@ class LauncherWorld:
                 records.append(Record(int(created), program_path, flag, mode, directory, command_line))
         records.sort(key=lambda record: record.created)
         return Run(int(runner_says.split()[2]), out.read_bytes() if out.exists() else b"",
-                   err.read_text(encoding="utf-8", errors="replace") if err.exists() else "", records)
+                   err.read_text(encoding="utf-8", errors="replace") if err.exists() else "", records,
+                   seen.read_text(errors="replace").splitlines() if operator is not None and seen.exists() else None)
 
     def run_config(self, name, config_text, encoding="cp1252", bom=b"", **options):
         """Writes a configuration into a case folder and runs Brevant.exe with /configfile:."""

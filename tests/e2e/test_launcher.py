@@ -4,7 +4,7 @@ files, recording stand-ins for every program it may start, Wine's own cmd.exe fo
 import shutil
 import unittest
 
-from launcher_world import (CHROME, CUSTOM, DEBUG_MANAGER, EDGE, FIREFOX, FIREFOX_DEV, HIDDEN,
+from launcher_world import (CHROME, CLOSE, CUSTOM, DEBUG_MANAGER, EDGE, FIREFOX, FIREFOX_DEV, HIDDEN,
                             IEXPLORE, OPERA, SHELL_EDGE, SHELL_HTML, SHELL_HTTP, SHELL_HTTPS, SHOWN,
                             URL_ASSOCIATIONS, LauncherWorld, c_drive_path)
 from wine_prefix import BUILD, WinePrefix, windows_path
@@ -124,10 +124,14 @@ class AllBrowsersTest(LauncherTestCase):
 
     def test_missing_debug_manager_ends_the_run_before_any_start(self):
         run = world.run_config("dbg_missing", config("Browser=2", "URL=host", "SingleInstance=1",
-                                                     r"DebugManager=C:\nowhere\dbg.exe"))
+                                                     r"DebugManager=C:\nowhere\dbg.exe"),
+                               answer_box=CLOSE)
         self.assertEqual(run.exit_code, 1)
         self.assertEqual(run.records, [])
         self.assertEqual(run.stderr, "")  # the crash reporter took the error
+        # and showed it in the exception box, where the user closed the program
+        self.assertIn("box|Brevant.exe", run.box)
+        self.assertIn("button|close application|enabled", run.box)
 
 
 class DebugManagerTest(LauncherTestCase):
@@ -191,11 +195,11 @@ class FileRoadTest(LauncherTestCase):
         self.assertEqual(run.command_lines(), [f'"{CHROME}" {windows}\\MyApp.html'])
 
     def test_no_start_page_gives_exit_code_1_and_starts_nothing(self):
-        run = world.run_config("no_page", config("Browser=3", r"HtmlPath=C:\nowhere"))
+        run = world.run_config("no_page", config("Browser=3", r"HtmlPath=C:\nowhere"), answer_box=CLOSE)
         self.assertEqual((run.exit_code, run.records, run.stderr), (1, [], ""))
 
     def test_quoted_html_path_is_an_invalid_path(self):
-        run = world.run_config("quoted_path", config("Browser=3", 'HtmlPath="C:\\My Projects"'))
+        run = world.run_config("quoted_path", config("Browser=3", 'HtmlPath="C:\\My Projects"'), answer_box=CLOSE)
         self.assertEqual((run.exit_code, run.records), (1, []))
         self.assertEqual(run.stderr, "")  # the crash reporter took the error
 
@@ -249,7 +253,7 @@ class CommandLineTest(LauncherTestCase):
                 self.assertEqual((run.exit_code, run.stdout, run.records), (0, self.HELP, []))
 
     def test_help_without_standard_output_is_an_io_error(self):
-        run = world.run(["/help"], stdout=False)
+        run = world.run(["/help"], stdout=False, answer_box=CLOSE)
         self.assertEqual(run.exit_code, 1)
         self.assertEqual(run.stderr, "")  # the crash reporter took the error
 
@@ -268,14 +272,14 @@ class CommandLineTest(LauncherTestCase):
         ]
         for arguments, host in cases:
             with self.subTest(arguments=arguments):
-                run = world.run(arguments, exe=exe)
+                run = world.run(arguments, exe=exe, answer_box=CLOSE if host is None else None)
                 if host is None:
                     self.assertEqual((run.exit_code, run.records), (1, []))
                 else:
                     self.assertEqual(run.command_lines(), [f'"{CHROME}" http://{host}/MyApp.html'])
 
     def test_first_argument_with_an_invalid_path_character_fails(self):
-        run = world.run(['"a|b.ini"'])
+        run = world.run(['"a|b.ini"'], answer_box=CLOSE)
         self.assertEqual(run.exit_code, 1)
         self.assertEqual(run.stderr, "")  # the crash reporter took the error
 
@@ -292,13 +296,13 @@ class ConfigurationFileTest(LauncherTestCase):
     def test_locked_configuration_is_an_error_naming_the_file(self):
         directory, windows = world.case_directory("locked")
         (directory / "launch.ini").write_text(config("Browser=3", "URL=host"))
-        run = world.run([f"/configfile:{windows}\\launch.ini"], hold_file=f"{windows}\\launch.ini")
+        run = world.run([f"/configfile:{windows}\\launch.ini"], hold_file=f"{windows}\\launch.ini", answer_box=CLOSE)
         self.assertEqual((run.exit_code, run.records), (1, []))
         self.assertEqual(run.stderr, "")  # the crash reporter took the error
 
     def test_registry_value_of_the_wrong_type_ends_the_run(self):
         world.set_registry(browsers=(), extra=[r"[HKEY_CLASSES_ROOT\ChromeHTML\shell\open\command]", "@=dword:00000001"])
-        run = world.run_config("wrong_type", config("Browser=3", "URL=host"))
+        run = world.run_config("wrong_type", config("Browser=3", "URL=host"), answer_box=CLOSE)
         self.assertEqual((run.exit_code, run.records), (1, []))
         self.assertEqual(run.stderr, "")  # the crash reporter took the error
 

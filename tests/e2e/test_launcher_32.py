@@ -8,7 +8,7 @@ import shutil
 import unittest
 
 from crash_host_runs import CrashHosts
-from launcher_world import CHROME, DEBUG_MANAGER, EDGE, HIDDEN, SHOWN, LauncherWorld, c_drive_path
+from launcher_world import CHROME, CLOSE, DEBUG_MANAGER, EDGE, HIDDEN, SHOWN, LauncherWorld, c_drive_path
 from wine_prefix import BUILD, WinePrefix
 
 world = None
@@ -37,13 +37,14 @@ def setUpModule():
             "dbg32", config("URL=host", "SingleInstance=1", f"DebugManager={DEBUG_MANAGER}"), timeout=TIMEOUT),
         "missing debug manager": lambda: world.run_config(
             "dbg32_missing", config("Browser=2", "URL=host", "SingleInstance=1", r"DebugManager=C:\nowhere\dbg.exe"),
-            timeout=TIMEOUT),
+            timeout=TIMEOUT, answer_box=CLOSE),
         "electron": lambda: world.run_config(
             "electron32", config("Electron=1", "ElectronBuild=2", f"HtmlPath={electron_folder}"), timeout=TIMEOUT),
         "help": lambda: world.run(["/help"], stdin_text=b"\n", timeout=TIMEOUT),
-        "help without output": lambda: world.run(["/help"], stdout=False, timeout=TIMEOUT),
     }
     runs.update(CrashHosts.run_all(jobs))
+    # Its exception box after the other's: a box operator answers the first box it finds.
+    runs["help without output"] = world.run(["/help"], stdout=False, timeout=TIMEOUT, answer_box=CLOSE)
     runs["electron folder"] = electron_folder
 
 
