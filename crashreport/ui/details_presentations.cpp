@@ -9,7 +9,7 @@ namespace brevant::crashreport {
 
 namespace {
 
-// Columns from a specification, rows cut at the given or detected breaks.
+// Columns from a column list ("caption|caption…"), rows cut at the given or detected breaks.
 DetailsPresentation ListWithBreaks(std::u16string text, std::u16string_view spec, const std::vector<int>* fixedBreaks,
                                    bool monospaced) {
     DetailsPresentation presentation;
