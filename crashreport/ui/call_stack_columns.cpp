@@ -123,7 +123,7 @@ void FindUnitColumn(CallStackBlock& block, int breakCount) {
 
 struct HeaderColumn {
     int CallStackBlock::*member;
-    std::u16string_view spec;
+    std::u16string_view columnList;
 };
 constexpr std::array<HeaderColumn, 6> kHeaderColumns = {{
     {&CallStackBlock::relAddrCol, u"|^ rel."},
@@ -204,17 +204,17 @@ DetailsPresentation PresentCallStacks(std::u16string_view text) {
     std::vector<CallStackBlock> blocks = CutCallStackBlocks(text);
     for (CallStackBlock& block : blocks) ClassifyColumns(block);
 
-    std::u16string spec = u"^address";
+    std::u16string columnList = u"^address";
     std::vector<const HeaderColumn*> shown;
     for (const HeaderColumn& header : kHeaderColumns) {
         const bool used = std::any_of(blocks.begin(), blocks.end(),
                                       [&](const CallStackBlock& block) { return block.*header.member >= 0; });
         if (!used) continue;
-        spec += header.spec;
+        columnList += header.columnList;
         shown.push_back(&header);
     }
     DetailsPresentation presentation;
-    presentation.columns = ApplyColumnSpec(spec);
+    presentation.columns = ApplyColumnSpec(columnList);
 
     const bool firstIsTitle = !StartsWithIgnoringCase(text, u">> internal error");
     bool afterEmptyLine = false;

@@ -10,11 +10,11 @@ namespace brevant::crashreport {
 namespace {
 
 // Columns from a column list ("caption|caption…"), rows cut at the given or detected breaks.
-DetailsPresentation ListWithBreaks(std::u16string text, std::u16string_view spec, const std::vector<int>* fixedBreaks,
-                                   bool monospaced) {
+DetailsPresentation ListWithBreaks(std::u16string text, std::u16string_view columnList,
+                                   const std::vector<int>* fixedBreaks, bool monospaced) {
     DetailsPresentation presentation;
     presentation.monospaced = monospaced;
-    presentation.columns = ApplyColumnSpec(spec);
+    presentation.columns = ApplyColumnSpec(columnList);
     const std::vector<DetailsLine> lines = SplitLines(text);
     const std::vector<int> breaks = fixedBreaks != nullptr ? *fixedBreaks : FindColumnBreaks(text, lines, true);
     presentation.rows = FillItems(text, lines, breaks, presentation.columns.size());
@@ -110,9 +110,9 @@ std::size_t MostCellsInALine(std::u16string_view text, const std::vector<Details
 
 // Column captions of a text that names them in its first line: "^caption<tab>caption...".
 std::vector<DetailsColumn> NamedColumns(std::u16string_view headerLine) {
-    std::u16string spec(headerLine.substr(1));
-    std::replace(spec.begin(), spec.end(), u'\t', u'|');
-    return ApplyColumnSpec(spec);
+    std::u16string columnList(headerLine.substr(1));
+    std::replace(columnList.begin(), columnList.end(), u'\t', u'|');
+    return ApplyColumnSpec(columnList);
 }
 
 }  // namespace

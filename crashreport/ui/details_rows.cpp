@@ -2,12 +2,12 @@
 
 namespace brevant::crashreport {
 
-std::vector<DetailsColumn> ApplyColumnSpec(std::u16string_view spec) {
+std::vector<DetailsColumn> ApplyColumnSpec(std::u16string_view columnList) {
     std::vector<DetailsColumn> columns;
     std::size_t start = 0;
     while (true) {
-        const std::size_t end = spec.find(u'|', start);
-        std::u16string_view caption = spec.substr(start, end == std::u16string_view::npos ? end : end - start);
+        const std::size_t end = columnList.find(u'|', start);
+        std::u16string_view caption = columnList.substr(start, end == std::u16string_view::npos ? end : end - start);
         DetailsColumn column;
         if (caption.starts_with(u'^')) {
             column.upperCase = true;

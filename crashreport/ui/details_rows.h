@@ -41,7 +41,7 @@ struct DetailsPresentation {
 
 // Captions separated by "|"; a leading "^" marks an upper-case column, then a leading space
 // a right-aligned one. The markers are not part of the caption.
-std::vector<DetailsColumn> ApplyColumnSpec(std::u16string_view spec);
+std::vector<DetailsColumn> ApplyColumnSpec(std::u16string_view columnList);
 
 // Without spaces and control characters at both ends; tabs are kept, they separate cells.
 std::u16string_view TrimKeepingTabs(std::u16string_view text);
