@@ -127,6 +127,7 @@ const User32Functions* LoadedUser32();
     X(user32, FillRect)                 \
     X(user32, FindWindowExW)            \
     X(user32, FrameRect)                \
+    X(user32, GetActiveWindow)          \
     X(user32, GetClassInfoW)            \
     X(user32, GetClientRect)            \
     X(user32, GetDC)                    \

@@ -22,6 +22,7 @@ CrashException::CrashException(SettingsHost& host, ModuleHandle module, CrashExc
     filters_ = ApplyFilters(*this, facts_.object.isOrDerives ? facts_.object.isOrDerives : matchesNothing);
     SetSuspendThreads(filters_.pauseThreads);
     appendScreenShot_ = filters_.createScreenShot;
+    if (ports_.report) pleaseWait_ = ports_.report->CreatePleaseWaitBox(GetPleaseWaitTitle(), GetPleaseWaitText());
 }
 
 std::int32_t CrashException::QueryInterface(const InterfaceId& id, void** object) {

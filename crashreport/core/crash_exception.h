@@ -84,6 +84,7 @@ public:
     // Marks the report complete; in post-processing this runs the completion hook.
     void ReportCompleted() override;
     void MarkReportComplete() override { complete_ = true; }
+    PleaseWaitBox* PleaseWait() override { return GetShowPleaseWaitBox() ? pleaseWait_.get() : nullptr; }
     // Runs when the report becomes complete during post-processing (at once when it already
     // is); an empty hook clears it, waiting for a running one.
     void SetCompletionHook(std::function<void()> hook);
@@ -153,6 +154,7 @@ private:
     std::function<void()> completionHook_;
     void RunCompletionHookIfDue();
     std::unique_ptr<BugReport> report_;
+    std::unique_ptr<PleaseWaitBox> pleaseWait_;
     std::mutex deliveryLock_;
     RefPtr<INVBitmap> screenShot_;
     bool screenShotTaken_ = false;

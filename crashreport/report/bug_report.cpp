@@ -151,12 +151,48 @@ void BugReport::CollectThreadBlocks(std::vector<CrashField>& sections) {
 }
 
 void BugReport::StartCompletion() {
-    if ((multiThreadedComplete_ || platform_.IsHandlingThread()) && !platform_.LoaderLockHeld()) {
-        RefPtr<ReportSubject> keepAlive(&exc_);
-        completion_ = platform_.StartCompletionThread([this, keepAlive] { CompleteBugReport(); });
-        if (completion_) return;
+    bool loaderLocked = false;
+    if (multiThreadedComplete_ || platform_.IsHandlingThread()) {
+        loaderLocked = platform_.LoaderLockHeld();
+        if (!loaderLocked) {
+            RefPtr<ReportSubject> keepAlive(&exc_);
+            completion_ = platform_.StartCompletionThread([this, keepAlive] { CompleteBugReport(); });
+            if (completion_) return;
+        }
     }
+    // No window is made while the loader lock is held: its making may need the lock.
+    CompleteInThisThread(!loaderLocked);
+}
+
+// The box is shown and closed by the thread that completes, so its window stays with one thread.
+void BugReport::CompleteInThisThread(bool withPleaseWaitBox) {
+    PleaseWaitBox* box = withPleaseWaitBox ? ShowPleaseWaitBox() : nullptr;
     CompleteBugReport();
+    if (box) box->Close();
+}
+
+PleaseWaitBox* BugReport::ShowPleaseWaitBox() {
+    PleaseWaitBox* box = exc_.PleaseWait();
+    return box && box->Show() ? box : nullptr;
+}
+
+// The completion thread goes first while the box keeps answering; without a box it is a plain wait.
+void BugReport::WaitForCompletionThread(std::uint32_t timeoutMilliseconds) {
+    PleaseWaitBox* box = ShowPleaseWaitBox();
+    if (!box) {
+        completion_->Wait(timeoutMilliseconds);
+        return;
+    }
+    completion_->Hurry();
+    constexpr std::uint32_t kStep = 50;
+    std::uint64_t waited = 0;
+    while (!completion_->Wait(kStep)) {
+        box->KeepResponding();
+        waited += kStep;
+        if (timeoutMilliseconds != kWaitForever && waited >= timeoutMilliseconds) break;
+    }
+    box->Close();
+    box->KeepResponding();
 }
 
 std::u16string BugReport::Guarded(std::u16string_view step, const std::function<std::u16string()>& make) {
@@ -298,9 +334,9 @@ std::u16string BugReport::GetBugReport(bool mustBeComplete, std::uint32_t timeou
     if (!complete_ && mustBeComplete) {
         if (dontCompleteYet_) {
             dontCompleteYet_ = false;
-            CompleteBugReport();
+            CompleteInThisThread(true);
         } else if (completion_ && !platform_.LoaderLockHeld()) {
-            completion_->Wait(timeoutMilliseconds);
+            WaitForCompletionThread(timeoutMilliseconds);
         }
     }
     const std::u16string text = RenderHeader(header) + RenderSections(sections);

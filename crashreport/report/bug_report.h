@@ -45,6 +45,9 @@ private:
     std::vector<CrashField> GatherSections();
     void CollectThreadBlocks(std::vector<CrashField>& sections);
     void StartCompletion();
+    PleaseWaitBox* ShowPleaseWaitBox();
+    void CompleteInThisThread(bool withPleaseWaitBox);
+    void WaitForCompletionThread(std::uint32_t timeoutMilliseconds);
     void CompleteThreadBlocks();
     void CompleteCpuSections(std::uintptr_t functionStart, std::uintptr_t codeAddress);
     void CompletePluginSections();

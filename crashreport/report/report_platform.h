@@ -43,6 +43,21 @@ public:
     virtual ~BackgroundWork() = default;
     // False when the work had not ended within the time.
     virtual bool Wait(std::uint32_t milliseconds) = 0;
+    // Somebody waits for the work: it goes before everything else of the process.
+    virtual void Hurry() {}
+};
+
+// The small window asking for patience while somebody waits for a report. It is made, hidden,
+// with the exception and shown only for as long as a wait lasts.
+class PleaseWaitBox {
+public:
+    virtual ~PleaseWaitBox() = default;
+    // False when no window could be shown.
+    virtual bool Show() = 0;
+    // Lets the window answer while its thread waits.
+    virtual void KeepResponding() = 0;
+    // Nothing happens when it is not shown.
+    virtual void Close() = 0;
 };
 
 class ReportPlatform {
@@ -80,6 +95,11 @@ public:
     // Runs the work in a new thread of the crash reporter (priority above normal, left out of
     // reports); null when no thread could be made.
     virtual std::unique_ptr<BackgroundWork> StartCompletionThread(std::function<void()> work) = 0;
+    // The exception's please-wait box, not yet shown; null where none can be made.
+    virtual std::unique_ptr<PleaseWaitBox> CreatePleaseWaitBox(const std::u16string& /*title*/,
+                                                               const std::u16string& /*text*/) {
+        return nullptr;
+    }
 
 protected:
     ~ReportPlatform() = default;

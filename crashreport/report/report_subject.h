@@ -10,6 +10,7 @@
 
 #include "crashreport/api/crash_exception_interface.h"
 #include "crashreport/report/crash_fields.h"
+#include "crashreport/report/report_platform.h"
 
 namespace brevant::crashreport {
 
@@ -54,6 +55,9 @@ public:
     virtual void MarkReportComplete() = 0;
     // The report is complete: whatever waits for that may go on.
     virtual void ReportCompleted() = 0;
+    // The box shown while somebody waits for the report; null when there is none or the
+    // exception's settings switch it off.
+    virtual PleaseWaitBox* PleaseWait() = 0;
 
 protected:
     ~ReportSubject() = default;

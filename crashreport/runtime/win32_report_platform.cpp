@@ -23,6 +23,7 @@
 #include "crashreport/report/win32/report_machine_facts.h"
 #include "crashreport/runtime/crash_reporter_lifetime.h"
 #include "crashreport/stack/win32/walk_stack.h"
+#include "crashreport/ui/win32/progress_alert.h"
 #include "symbols/win32/module_symbols.h"
 
 namespace brevant::crashreport {
@@ -212,6 +213,10 @@ public:
     bool LoaderLockHeld() override { return brevant::LoaderLockHeld(250); }
     std::unique_ptr<BackgroundWork> StartCompletionThread(std::function<void()> work) override {
         return StartReporterThread(std::move(work));
+    }
+    std::unique_ptr<PleaseWaitBox> CreatePleaseWaitBox(const std::u16string& title,
+                                                       const std::u16string& text) override {
+        return CreatePleaseWaitWindow(title, text);
     }
 
 private:

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <map>
 #include <set>
@@ -226,6 +228,176 @@ TEST_F(BugReportTest, WithoutListThreadsAFreezeReportShowsTheMainThreadOnly) {
     EXPECT_NE(report.find(u"\r\n\r\nmain thread ($100):\r\n"), std::u16string::npos);
     EXPECT_EQ(report.find(u"thread $768"), std::u16string::npos);
     EXPECT_EQ(report.find(u"thread $512"), std::u16string::npos);
+}
+
+// The please-wait box as the report uses it: what happened to it, in order, and on which thread.
+class RecordingBox : public PleaseWaitBox {
+public:
+    explicit RecordingBox(bool canShow) : canShow_(canShow) {}
+    bool Show() override { return Note("show"), canShow_; }
+    void KeepResponding() override { Note("pump"); }
+    void Close() override { Note("close"); }
+    int Count(const std::string& event) {
+        std::lock_guard guard(lock);
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    std::set<std::thread::id> threads;
+
+private:
+    void Note(const std::string& event) {
+        std::lock_guard guard(lock);
+        events.push_back(event);
+        threads.insert(std::this_thread::get_id());
+        changed.notify_all();
+    }
+    bool canShow_;
+};
+
+// Completion runs in a thread of its own that ends once the waiting side has kept the box
+// answering twice (unless it is held), or when the test lets it go.
+class ThreadedProcess : public ScriptedProcess {
+public:
+    class Work : public BackgroundWork {
+    public:
+        explicit Work(std::function<void()> body)
+            : thread_([this, body]() mutable {
+                  body();
+                  body = nullptr;  // its hold on the exception goes before the waiter learns of the end
+                  std::lock_guard guard(lock_);
+                  done_ = true;
+                  ended_.notify_all();
+              }) {}
+        ~Work() override {
+            // The job's hold on the exception may be the last, so the thread can end here itself.
+            if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+            else thread_.join();
+        }
+        bool Wait(std::uint32_t milliseconds) override {
+            std::unique_lock guard(lock_);
+            const auto limit = std::chrono::milliseconds(milliseconds == kWaitForever ? 60000 : milliseconds);
+            ended_.wait_for(guard, limit, [&] { return done_; });
+            return done_;
+        }
+        void Hurry() override { hurried = true; }
+        std::atomic<bool> hurried{false};
+
+    private:
+        std::mutex lock_;
+        std::condition_variable ended_;
+        bool done_ = false;
+        std::thread thread_;  // last: it starts once the rest exists
+    };
+
+    std::unique_ptr<BackgroundWork> StartCompletionThread(std::function<void()> job) override {
+        RecordingBox* waitedOn = box;
+        const bool held = hold;
+        auto work = std::make_unique<Work>([this, job, waitedOn, held] {
+            {
+                std::unique_lock guard(waitedOn->lock);
+                waitedOn->changed.wait_for(guard, std::chrono::seconds(10), [&] {
+                    return released || (!held && std::count(waitedOn->events.begin(), waitedOn->events.end(), "pump") >= 2);
+                });
+            }
+            job();
+        });
+        current = work.get();
+        return work;
+    }
+    std::unique_ptr<PleaseWaitBox> CreatePleaseWaitBox(const std::u16string& title, const std::u16string& text) override {
+        titles = {title, text};
+        auto made = std::make_unique<RecordingBox>(canShow);
+        box = made.get();
+        return made;
+    }
+    void Release() {
+        std::lock_guard guard(box->lock);
+        released = true;
+        box->changed.notify_all();
+    }
+
+    bool canShow = true;
+    bool hold = false;      // the completion waits for Release alone
+    bool released = false;  // under the box's lock
+    RecordingBox* box = nullptr;
+    Work* current = nullptr;
+    std::pair<std::u16string, std::u16string> titles;
+};
+
+class PleaseWaitTest : public BugReportTest {
+protected:
+    RefPtr<CrashException> Exception() {
+        CrashExceptionFacts facts;
+        facts.object.className = u"EAccessViolation";
+        facts.crashedThreadId = kCrashed;
+        auto exc = CrashException::Create(host, ScriptedHost::kProgram, facts, {.report = &threaded});
+        exc->Report()->SetMultiThreadedComplete(true);
+        return exc;
+    }
+    ThreadedProcess threaded;
+};
+
+TEST_F(PleaseWaitTest, AWaitForTheCompletionThreadShowsTheBoxKeepsItAnsweringAndClosesIt) {
+    auto exc = Exception();
+    EXPECT_EQ(threaded.titles.first, u"Information");
+    EXPECT_EQ(threaded.titles.second, u"Please wait a moment...");
+    const std::u16string report = exc->GetBugReport();
+    EXPECT_TRUE(exc->ReportComplete());
+    EXPECT_EQ(report.find(u"will be calculated soon"), std::u16string::npos);
+    EXPECT_TRUE(threaded.current->hurried);
+    std::lock_guard guard(threaded.box->lock);
+    ASSERT_GE(threaded.box->events.size(), 5u);
+    EXPECT_EQ(threaded.box->events.front(), "show");
+    EXPECT_EQ(std::count(threaded.box->events.begin(), threaded.box->events.end(), "close"), 1);
+    EXPECT_EQ(threaded.box->events[threaded.box->events.size() - 2], "close");
+    // Its window belongs to the waiting thread alone.
+    EXPECT_EQ(threaded.box->threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(PleaseWaitTest, SwitchedOffOrNotShowableTheWaitIsPlain) {
+    threaded.hold = true;
+    auto off = Exception();
+    off->SetShowPleaseWaitBox(false);
+    off->Report()->GetBugReportSections();
+    threaded.Release();
+    EXPECT_NE(off->GetBugReport().find(u"callstack crc"), std::u16string::npos);
+    EXPECT_TRUE(off->ReportComplete());
+    EXPECT_TRUE(threaded.box->events.empty());
+    EXPECT_FALSE(threaded.current->hurried);
+
+    threaded.canShow = false;
+    auto unshowable = Exception();
+    unshowable->Report()->GetBugReportSections();
+    threaded.Release();
+    unshowable->GetBugReport();
+    EXPECT_TRUE(unshowable->ReportComplete());
+    EXPECT_EQ(threaded.box->events, std::vector<std::string>{"show"});
+}
+
+TEST_F(PleaseWaitTest, ACompletionThatDoesNotEndKeepsTheBoxNoLongerThanTheCallersTime) {
+    threaded.hold = true;
+    auto stuck = Exception();
+    const std::u16string partial = stuck->Report()->GetBugReport(true, 200);
+    EXPECT_FALSE(stuck->ReportComplete());
+    EXPECT_NE(partial.find(u"will be calculated soon"), std::u16string::npos);
+    EXPECT_EQ(threaded.box->Count("close"), 1);
+    EXPECT_GE(threaded.box->Count("pump"), 4);
+    threaded.Release();
+    EXPECT_TRUE(threaded.current->Wait(kWaitForever));
+}
+
+TEST_F(PleaseWaitTest, CompletionInTheCallingThreadHasTheBoxAroundIt) {
+    CrashExceptionFacts facts;
+    facts.crashedThreadId = kCrashed;
+    auto exc = CrashException::Create(host, ScriptedHost::kProgram, facts, {.report = &threaded});
+    exc->Report()->SetDontCompleteYet(true);
+    exc->Report()->GetBugReportSections();
+    EXPECT_TRUE(threaded.box->events.empty());
+    exc->GetBugReport();
+    EXPECT_TRUE(exc->ReportComplete());
+    EXPECT_EQ(threaded.box->events, (std::vector<std::string>{"show", "close"}));
 }
 
 }  // namespace

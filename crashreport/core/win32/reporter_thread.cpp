@@ -28,6 +28,7 @@ public:
     bool Wait(std::uint32_t milliseconds) override {
         return WaitForSingleObject(thread_, milliseconds == kWaitForever ? INFINITE : milliseconds) == WAIT_OBJECT_0;
     }
+    void Hurry() override { SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST); }
 
 private:
     explicit CompletionThread(HANDLE thread) : thread_(thread) {}

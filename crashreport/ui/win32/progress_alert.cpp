@@ -237,7 +237,28 @@ LRESULT CALLBACK TIProgressAlert::WindowProc(HWND window, UINT message, WPARAM w
     return Gui().DefWindowProcW(window, message, wParam, lParam);
 }
 
+class PleaseWaitWindow final : public PleaseWaitBox {
+public:
+    PleaseWaitWindow(const std::u16string& title, const std::u16string& text)
+        : alert_(new TIProgressAlert(title, nullptr, u"")) {
+        alert_->AddArea(1000, text);
+    }
+    bool Show() override {
+        alert_->Show(Gui().GetActiveWindow(), true);
+        return alert_->Window() != nullptr;
+    }
+    void KeepResponding() override { alert_->ProcessMessages(); }
+    void Close() override { alert_->Close(); }
+
+private:
+    RefPtr<TIProgressAlert> alert_;
+};
+
 }  // namespace
+
+std::unique_ptr<PleaseWaitBox> CreatePleaseWaitWindow(const std::u16string& title, const std::u16string& text) {
+    return std::make_unique<PleaseWaitWindow>(title, text);
+}
 
 RefPtr<IProgressAlert> CreateProgressAlert(const std::u16string& title, ModuleHandle bmpModule,
                                            const std::u16string& bmpName) {
