@@ -1,16 +1,26 @@
 #!/bin/sh
 # Builds Brevant.exe for i686 and x86_64 and the native tests and tools:
 #   build/win32/Brevant.exe, build/win64/Brevant.exe, build/native/...
-# Expects the tool chain of scripts/install-dependencies.sh.
+#   scripts/build.sh --demo   only what the demo runs: the 64-bit Brevant.exe, its stand-in
+#                             browser, the crash demo and its box operator (and the native
+#                             tools their build runs)
+# Expects the tool chain of scripts/install-dependencies.sh. Where ccache is installed, every
+# compiler goes through it, so a second build of the same sources costs little.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+demo_only=no
+[ "${1:-}" = "--demo" ] && demo_only=yes
+
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+
 configure() {  # build-dir, extra cmake arguments...
     dir=$1; shift
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+        cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher "$@" >/dev/null
     fi
 }
 
@@ -27,9 +37,14 @@ fi
 # The native build comes first: it makes symbol_store_packer, which the Windows builds run.
 tools="-DBREVANT_HOST_TOOLS_DIR=$root/build/native/bin"
 configure build/native -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "$tools" $extra
+[ "$demo_only" = yes ] || configure build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "$tools" $extra
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" "$tools" $extra
 
+if [ "$demo_only" = yes ]; then
+    cmake --build build/native -j "$jobs" --target symbol_store_packer property_stream_compiler box_image_painter
+    cmake --build build/win64 -j "$jobs" --target Brevant recorder crash_demo box_operator
+    exit 0
+fi
 for dir in build/native build/win32 build/win64; do
     cmake --build "$dir" -j "$jobs"
 done

@@ -16,7 +16,7 @@ export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-REQUIRED="ca-certificates git cmake make ninja-build python3
+REQUIRED="ca-certificates git cmake make ninja-build ccache python3
           g++ clang libclang-rt-14-dev llvm
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
           libz-mingw-w64-dev zlib1g-dev googletest

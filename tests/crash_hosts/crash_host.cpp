@@ -113,8 +113,10 @@ void OnCompleteReport(ICrashException* exc, bool&) {
     Log("phase=" + std::to_string(static_cast<int>(exc->GetPhase())));
     if (postProcessed.exchange(nullptr) != exc) handling.fetch_sub(1);
 }
+HANDLE reportSaved = nullptr;  // set after the last action of an automatic save
 void OnAction(TExceptAction action, ICrashException*, bool&) {
     Log("action=" + std::to_string(static_cast<int>(action)));
+    if (action == TExceptAction::eaSaveBugReport3 && reportSaved) SetEvent(reportSaved);
 }
 // The call stack of the crashed main thread in the exception's report, one log line each.
 void LogMainThreadStack(ICrashException* exc) {
@@ -546,12 +548,12 @@ void PumpFor(DWORD milliseconds) {
         Sleep(5);
     }
 }
-void FreezeForAWhile() {
+void FreezeForAWhile(DWORD frozenMs = 2000, DWORD pumpAfterMs = 500) {
     PumpFor(2500);
     Log("freezing");
-    Sleep(2000);
+    Sleep(frozenMs);
     Log("thawed");
-    PumpFor(500);
+    PumpFor(pumpAfterMs);
 }
 
 // Its frame is gone by the end of the handler that catches its exception: the report must
@@ -568,6 +570,17 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     if (scenario == "main-av") *Nowhere() = 0;
     if (scenario == "hang") HangUntilStopped();
     if (scenario == "freeze") FreezeForAWhile();
+    // Long enough for the freeze report's box to stand before the program answers again;
+    // then the box must go while the program runs on.
+    if (scenario == "long-freeze") {
+        FreezeForAWhile(8000, 0);
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            PumpFor(100);
+            gone = FindWindowW(L"QuarrexWndClass", nullptr) == nullptr;
+        }
+        Log(std::string("box gone after the thaw=") + (gone ? "1" : "0"));
+    }
     if (scenario == "exhausted-heap") FailOnAnExhaustedHeap();
     if (scenario == "divide-by-zero") Log(std::to_string(Divide(0)));
     if (scenario == "illegal-instruction") __builtin_trap();
@@ -607,9 +620,12 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     }
     if (scenario == "work-item") {
         workDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        reportSaved = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         QueueUserWorkItem(FaultingWorkItem, nullptr, WT_EXECUTEDEFAULT);
         WaitForSingleObject(workDone, INFINITE);
-        Sleep(500);
+        // Nobody waits for a pool thread: the scenario ends once its handling has.
+        WaitForSingleObject(reportSaved, 60000);
+        Sleep(200);
         Log("work item ended");
     }
     if (scenario == "ten-threads") TenThreadsAtOnce();
@@ -660,6 +676,7 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         RegisterExceptionHandler(SendFromHandler, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         WatchForProgressBox();
     }
+    if (scenario == "save-button") MainSettings()->SetSaveBtnVisible(true);
     if (scenario == "print-from-handler") {
         RegisterExceptionHandler(PrintFromHandler, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         ConfirmTheDialog();

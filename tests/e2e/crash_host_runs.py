@@ -95,15 +95,17 @@ class CrashHosts:
         exceptions, hidden = parse_log(lines)
         return HostRun(completed.returncode, lines, exceptions, hidden)
 
-    def run_answering_box(self, scenario, caption, timeout=300):
-        """Runs the host that shows the exception box with the scenario, while the box operator
-        clicks the button with the caption; (the host's run, what the operator saw). One box at
-        a time: the operator answers the first box it finds."""
+    def run_answering_box(self, scenarios, *steps, host="crash_host_box.exe", timeout=300):
+        """Runs the host that shows the exception box with the scenarios (one name or a list),
+        while the box operator does the steps (button captions to click, "save-as=PATH" to
+        answer the save dialog); (the host's run, what the operator saw). One box at a time:
+        the operator answers the first box it finds."""
         seen = self.next_log(".box")
         operator = threading.Thread(target=lambda: self.prefix.run_with_output_file(
-            [str(self.box_operator), caption], seen, timeout))
+            [str(self.box_operator)] + list(steps), seen, timeout))
         operator.start()
-        run = self.run(scenario, host="crash_host_box.exe", timeout=timeout)
+        scenarios = [scenarios] if isinstance(scenarios, str) else scenarios
+        run = self.run(*scenarios, host=host, timeout=timeout)
         operator.join()
         return run, seen.read_text(errors="replace").splitlines() if seen.exists() else []
 

@@ -7,7 +7,7 @@ import re
 import unittest
 
 from crash_host_runs import CrashHosts, parse_log
-from wine_prefix import WinePrefix
+from wine_prefix import WinePrefix, windows_path
 
 EXCEPT_PROC, THREAD_FRAME, RUNTIME_ERROR, ABNORMAL_TERMINATION, HIDDEN, ANTI_FREEZE = 13, 16, 11, 2, 15, 1
 CONTINUE, RESTART, CLOSE = 11, 12, 13
@@ -67,6 +67,7 @@ class CrashReporterTest(unittest.TestCase):
         cls.prefix.keep_warm()
         cls.hosts = CrashHosts(cls.prefix, cls.bits)
         hosts = cls.hosts
+        cls.saved_report().unlink(missing_ok=True)
         # The program that survives its continuable exceptions: one process for all of them.
         continuable = [scenario for scenario, _, _ in cls.worker_scenarios] + list(cls.batch_scenarios)
         jobs = {"batch": lambda: hosts.run(*continuable)}
@@ -77,13 +78,22 @@ class CrashReporterTest(unittest.TestCase):
             "restart": lambda: hosts.run("restart", wait_for="end of main"),
             "freeze": lambda: hosts.run("freeze", host="crash_host_freeze.exe"),
             "box": lambda: (hosts.run_answering_box("main-av", "close application"),
-                            hosts.run_answering_box("worker-av", "continue application")),
+                            hosts.run_answering_box("worker-av", "continue application"),
+                            hosts.run_answering_box(["save-button", "main-av"], "save bug report",
+                                                    "save-as=" + windows_path(cls.saved_report()),
+                                                    "close application"),
+                            hosts.run_answering_box("long-freeze", "wait-gone", host="crash_host_freeze_box.exe")),
             "c-hosts": lambda: (hosts.run_plain("crash_host_c.exe", "fault"), hosts.run_plain("crash_host_c.exe"),
                                 hosts.run_plain("crash_host_c_disabled.exe", "fault")),
         }
         jobs.update({name: job for name, job in optional.items() if name in cls.separate_runs})
         cls.results = CrashHosts.run_all(jobs)
         cls.batch = cls.results["batch"]
+
+    @classmethod
+    def saved_report(cls):
+        """Where the person saves the report through the box's save dialog."""
+        return cls.hosts.work / "saved through the box.txt"
 
     def separate(self, name):
         if name not in self.separate_runs:
@@ -254,6 +264,17 @@ class CrashReporterTest(unittest.TestCase):
         self.assertEqual(report.actions, [CONTINUE] + SAVED)
         self.assertTrue(run.has("end of main"))
 
+    def test_the_box_of_a_freeze_closes_by_itself_once_the_program_answers_again(self):
+        *_, (run, seen) = self.separate("box")
+        self.assertIn("gone|by itself", seen, seen)
+        self.assertEqual(run.exit_code, 0, run.lines[-5:])
+        frozen = parse_log(run.lines[run.lines.index("freezing"):])[0]
+        self.assertGreaterEqual(len(frozen), 1, run.lines)
+        self.assertEqual(frozen[0]["class"], "EFrozen")
+        # It closed without a click while the program ran on after the thaw.
+        self.assertIn("box gone after the thaw=1", run.lines)
+        self.assertTrue(run.has("end of main"))
+
     def test_restart_ends_with_exit_code_2_and_the_new_instance_runs_after_the_old_one(self):
         run = self.separate("restart")
         self.assertEqual(run.exit_code, 2)
@@ -263,7 +284,7 @@ class CrashReporterTest(unittest.TestCase):
         self.assertLess(run.lines.index("action=12"), run.lines.index("restarted instance runs"))
 
     def test_the_exception_box_carries_out_what_a_person_clicks(self):
-        (closed, closed_box), (continued, continued_box) = self.separate("box")
+        (closed, closed_box), (continued, continued_box), _, _ = self.separate("box")
         # The main thread's fault cannot continue: its continue button stands disabled, and a
         # click on close ends the program with exit code 1 after the automatic save.
         self.assertIn("button|close application|enabled", closed_box)
@@ -278,6 +299,17 @@ class CrashReporterTest(unittest.TestCase):
         self.assertTrue(continued.has("end of main"))
         self.assertEqual(len(continued.exceptions), 1)
         self.assertEqual(continued.exceptions[0].actions, [CONTINUE] + SAVED)
+
+    def test_the_save_button_asks_where_and_writes_the_complete_report_there(self):
+        _, _, (saved, saved_box), _ = self.separate("box")
+        self.assertIn("button|save bug report|enabled", saved_box)
+        self.assertTrue(any(line.startswith("dialog|save bug report|") for line in saved_box), saved_box)
+        # After the dialog the box takes input again: close ends the program.
+        self.assertEqual(saved.exit_code, 1, saved.lines[-5:])
+        report = self.saved_report().read_bytes().decode("utf-8-sig", errors="replace")
+        self.assertIn("EAccessViolation", report)
+        self.assertRegex(report, r"callstack crc +: \$[0-9a-f]{8}, \$[0-9a-f]{8}, \$[0-9a-f]{8}")
+        self.assertNotIn("will be calculated soon", report)
 
     def test_c_programs_carry_it_without_a_call_and_their_own_settings_count(self):
         fault, no_fault, disabled = self.separate("c-hosts")

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "crashreport/core/crash_exception.h"
-#include "crashreport/delivery/png_encoder.h"
 #include "crashreport/runtime/process_context.h"
 #include "crashreport/settings/win32/win32_settings_host.h"
 #include "crashreport/ui/exception_box_layout.h"
 #include "crashreport/ui/win32/window_kit.h"
 #include "test_windows.h"
+#include "window_screenshot.h"
 
 namespace brevant::crashreport {
 namespace {
@@ -221,34 +221,13 @@ void PressKeys(std::initializer_list<WORD> keys) {
 
 // The box as it is on the screen, as a PNG under build/screenshots.
 void SaveScreenshot(HWND box, const std::string& name) {
-    RECT r;
-    GetWindowRect(box, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const std::string png = ColourPngBytes({width, height, static_cast<std::uint8_t*>(bits)});
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     wchar_t own[MAX_PATH];
     std::wstring folder(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
     for (int up = 0; up < 3; ++up) folder = folder.substr(0, folder.find_last_of(L'\\'));  // build/winXX/tests
     folder += L"\\screenshots";
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(SaveWindowScreenshot(box, path));
 }
 
 // The layout the box must have: computed with the box font as the screen measures it.

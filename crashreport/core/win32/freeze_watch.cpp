@@ -23,12 +23,18 @@ struct Watch {
     DWORD timeoutMs = 0;
     std::atomic<long> pauses{0};
     std::atomic<bool> resetRequested{false};
+    std::atomic<HWND> frozenBox{nullptr};  // handed over by the box of a freeze report
 };
 Watch watch;
 
-// On the main thread: the answer goes back to the watch's own queue.
+// On the main thread: the answer goes back to the watch's own queue, or closes the box of a
+// freeze report.
 LRESULT AnswerQuestion(WPARAM, LPARAM) {
-    if (const User32Functions* user32 = LoadedUser32())
+    const User32Functions* user32 = LoadedUser32();
+    if (!user32) return 0;
+    if (HWND box = watch.frozenBox.exchange(nullptr))
+        user32->PostMessageW(box, WM_NULL, kAnswer, kAnswer);
+    else
         user32->PostThreadMessageW(watch.threadId, WM_NULL, kAnswer, kAnswer);
     return 0;
 }
@@ -57,6 +63,13 @@ void Watching(const User32Functions& user32) {
     while (WaitForSingleObject(watch.stop, 0) == WAIT_TIMEOUT) {
         if (watch.resetRequested.exchange(false)) detector.Reset();
         HWND mainWindow = MessageWindowOf(MainThreadId());
+        if (mainWindow && watch.frozenBox.load()) {
+            // Only the box waits for the answer: nothing is counted.
+            user32.PostMessageW(mainWindow, watch.question, 0, 0);
+            if (WaitForSingleObject(watch.stop, detector.IntervalMs()) != WAIT_TIMEOUT) break;
+            DrainAnswers(user32);
+            continue;
+        }
         if (watch.pauses > 0 || mainWindow == nullptr) {
             WaitForSingleObject(watch.stop, detector.IntervalMs());
             continue;
@@ -127,6 +140,14 @@ void ResetFreezeWatch() {
 
 DWORD FreezeWatchThreadId() {
     return watch.threadId;
+}
+
+void HandFrozenBoxToFreezeWatch(HWND box) {
+    if (watch.thread) watch.frozenBox = box;
+}
+
+void TakeBackFrozenBox(HWND box) {
+    watch.frozenBox.compare_exchange_strong(box, nullptr);
 }
 
 }  // namespace brevant::crashreport

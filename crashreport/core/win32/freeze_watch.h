@@ -22,4 +22,11 @@ void ResetFreezeWatch();
 
 DWORD FreezeWatchThreadId();
 
+// The box that shows a freeze report: the watch goes on asking the main thread while the box
+// stands, and the main thread's first answer goes to the box instead (WM_NULL with 777, 777),
+// which closes it; a program that answers again is no longer frozen. A box that closes
+// otherwise takes itself back.
+void HandFrozenBoxToFreezeWatch(HWND box);
+void TakeBackFrozenBox(HWND box);
+
 }  // namespace brevant::crashreport

@@ -11,6 +11,7 @@
 #include "base/win32/wide_text.h"
 #include "crashreport/api/image_resources.h"
 #include "crashreport/core/crash_exception.h"
+#include "crashreport/core/win32/freeze_watch.h"
 #include "crashreport/delivery/win32/clipboard_text.h"
 #include "crashreport/report/bug_report.h"
 #include "crashreport/ui/box_button_painting.h"
@@ -298,6 +299,7 @@ void TExceptionBox::ShowBox(bool makeSound) {
         std::lock_guard guard(shown.lock);
         shown.boxes.emplace_back(&FExc, FMainWnd);
     }
+    if (FExc.GetExceptType() == TExceptType::etFrozen) HandFrozenBoxToFreezeWatch(FMainWnd);
     FCallbackRegistered = true;
     FExc.RegisterBugReportCallback(BugReportChanged, false);
 }
@@ -586,6 +588,7 @@ LRESULT CALLBACK TExceptionBox::WindowProc(HWND window, UINT message, WPARAM wPa
     }
     auto* self = reinterpret_cast<TExceptionBox*>(Gui().GetPropW(window, kSelfProperty));
     if (message == WM_NCDESTROY) {
+        TakeBackFrozenBox(window);
         Gui().RemovePropW(window, kSelfProperty);
         if (self) self->FMainWnd = nullptr;
     }
