@@ -7,8 +7,8 @@
 # Builds <dir>/<name>.exe (stripped) and <dir>/debug/<name>.exe (unstripped) from the sources,
 # C or C++, with the crash reporter linked in: it starts before the program's own code and
 # needs no call in it. The program gets its own symbol store and calibration record, the
-# settings block compiled from SETTINGS (default: resources/crash_settings.txt) and the
-# assistants' forms. A program that includes "crashreport/crash_reporter.h" finds it on its
+# settings block compiled from SETTINGS (default: resources/crash_settings.txt), the
+# assistants' forms and the exception box's images. A program that includes "crashreport/crash_reporter.h" finds it on its
 # include path. RESOURCES names a resource script of the program's own, which must include
 # crash_resources.rc (then SETTINGS is not used); LINK_OPTIONS are added to the link (for
 # example -municode for a wWinMain). OUTPUT_DIRECTORY defaults to the current binary folder.
@@ -71,11 +71,10 @@ function(brevant_add_crash_reporting_program name)
                 COMMENT "Compiling the crash-report settings of ${name}"
                 VERBATIM)
         endif()
+        # The shipped resources (forms and images) with the program's settings stream.
         file(WRITE ${resources}.in
-             "TQUARREX RCDATA \"${settings_stream}\"\n"
-             "TQXCONTACTFORM RCDATA \"${BREVANT_CRASH_RESOURCE_DIR}/contact_form.bin\"\n"
-             "TQXDETAILSFORM RCDATA \"${BREVANT_CRASH_RESOURCE_DIR}/details_form.bin\"\n"
-             "TQXSCRSHOTFORM RCDATA \"${BREVANT_CRASH_RESOURCE_DIR}/scrshot_form.bin\"\n")
+             "#define CRASH_SETTINGS_STREAM \"${settings_stream}\"\n"
+             "#include \"${PROJECT_SOURCE_DIR}/resources/crash_resources.rc\"\n")
         configure_file(${resources}.in ${resources} COPYONLY)
         set_property(SOURCE ${resources} APPEND PROPERTY OBJECT_DEPENDS ${settings_stream})
     endif()

@@ -21,9 +21,11 @@ __attribute__((noinline)) int CountItems(const Order* order) {
     return order->quantity;  // no order: an access violation
 }
 
+volatile int importedItems = 0;
+
 __attribute__((noinline)) void ImportOrders() {
-    volatile const Order* missing = nullptr;
-    CountItems(const_cast<const Order*>(missing));
+    const Order* volatile missing = nullptr;
+    importedItems = CountItems(missing);
 }
 
 __attribute__((noinline)) void SaveSettings(const std::string& folder) {

@@ -677,6 +677,14 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         WatchForProgressBox();
     }
     if (scenario == "save-button") MainSettings()->SetSaveBtnVisible(true);
+    if (scenario == "images") {
+        for (const wchar_t* name : {L"QRXSEND", L"QRXSAVE", L"QRXPRINT", L"QRXSHOW", L"QRXCONTINUE", L"QRXRESTART",
+                                    L"QRXCLOSE", L"QRXCANTCONTINUE", L"QRXBIG", L"QRXSENDBIG"}) {
+            HRSRC image = FindResourceW(nullptr, name, MAKEINTRESOURCEW(2) /* RT_BITMAP */);
+            Log("image|" + Utf8(reinterpret_cast<const char16_t*>(name)) + "|" +
+                std::to_string(image ? SizeofResource(nullptr, image) : 0));
+        }
+    }
     if (scenario == "print-from-handler") {
         RegisterExceptionHandler(PrintFromHandler, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         ConfirmTheDialog();

@@ -54,7 +54,7 @@ class CrashReporterTest(unittest.TestCase):
     fatal_scenarios = FATAL_SCENARIOS
     worker_scenarios = WORKER_SCENARIOS
     # The continuable scenarios besides the worker table, all in one process.
-    batch_scenarios = ("ten-threads", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
+    batch_scenarios = ("images", "ten-threads", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
                        "loader-lock", "pause-threads")
     # Runs whose own process start is what they test; a narrower variant may leave them out.
@@ -299,6 +299,16 @@ class CrashReporterTest(unittest.TestCase):
         self.assertTrue(continued.has("end of main"))
         self.assertEqual(len(continued.exceptions), 1)
         self.assertEqual(continued.exceptions[0].actions, [CONTINUE] + SAVED)
+
+    def test_a_program_built_with_the_crash_reporter_carries_the_box_images(self):
+        lines = self.scenario_lines(self.batch, "images")
+        sizes = dict(line.split("|")[1:] for line in lines if line.startswith("image|"))
+        # 40 bytes of header, then 32-bit pixels: 16 × 16 for the buttons, 32 × 32 for the icons.
+        expected = {name: str(40 + 16 * 16 * 4) for name in
+                    ("QRXSEND", "QRXSAVE", "QRXPRINT", "QRXSHOW", "QRXCONTINUE", "QRXRESTART", "QRXCLOSE",
+                     "QRXCANTCONTINUE")}
+        expected.update({"QRXBIG": str(40 + 32 * 32 * 4), "QRXSENDBIG": str(40 + 32 * 32 * 4)})
+        self.assertEqual(sizes, expected)
 
     def test_the_save_button_asks_where_and_writes_the_complete_report_there(self):
         _, _, (saved, saved_box), _ = self.separate("box")

@@ -27,8 +27,8 @@ class CrashReporter32Test(every_way.CrashReporterTest):
     bits = 32
     fatal_scenarios = [row for row in every_way.FATAL_SCENARIOS if row[0] in ("main-throw", "abort")]
     worker_scenarios = CPP_WORKER_SCENARIOS
-    batch_scenarios = ("worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker", "sync-pumping",
-                       "sync-blocked", "calibration", "loader-lock")
+    batch_scenarios = ("images", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
+                       "sync-pumping", "sync-blocked", "calibration", "loader-lock")
     if not EMULATED:
         batch_scenarios += ("exhausted-heap",)
     separate_runs = ("freeze",)
