@@ -9,6 +9,7 @@
    the demo prints what the boxes offered, where the pictures are, and the report's first
    lines with the path of bugreport.txt."""
 
+import re
 import shutil
 import sys
 import threading
@@ -91,13 +92,27 @@ def show_crash_reporter(prefix):
         if picture.exists():
             print(f"  picture of the {'first box' if name == 'box' else 'box showing the report'}: {picture}")
     if report_file.exists():
-        lines = report_file.read_bytes().decode("utf-8", errors="replace").splitlines()
-        print()
-        print(f"The bug report file: {report_file} ({len(lines)} lines); its first lines:")
-        for line in lines[:14]:
-            print(f"  {line}")
+        print_reports(report_file)
     else:
         print("  no bugreport.txt was written")
+
+
+def print_reports(report_file):
+    """The file's first lines, then each report's exception and the line it happened in."""
+    text = report_file.read_bytes().decode("utf-8", errors="replace")
+    reports = [part for part in re.split(r"(?m)^(?=date/time)", text) if part.strip()]
+    print()
+    print(f"The bug report file: {report_file} ({len(reports)} reports); its first lines:")
+    for line in text.splitlines()[:8]:
+        print(f"  {line}")
+    print("  ...")
+    for number, report in enumerate(reports, 1):
+        fields = dict(re.findall(r"(?m)^(exception class|exception message) *: (.*?)\r?$", report))
+        first_section = report.split("\r\n\r\n")[1].splitlines() if "\r\n\r\n" in report else []
+        print(f"  report {number}: {fields.get('exception class')}: {fields.get('exception message')}")
+        if len(first_section) > 1:
+            print(f"    {first_section[0]}")
+            print(f"    {first_section[1]}")
 
 
 def main():
