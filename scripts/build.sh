@@ -2,8 +2,8 @@
 # Builds Brevant.exe for i686 and x86_64 and the native tests and tools:
 #   build/win32/Brevant.exe, build/win64/Brevant.exe, build/native/...
 #   scripts/build.sh --demo   only what the demo runs: the 64-bit Brevant.exe, its stand-in
-#                             browser, the crash demo and its box operator (and the native
-#                             tools their build runs)
+#                             browser and the runner that starts it, the crash demo and its
+#                             box operator (and the native tools their build runs)
 # Expects the tool chain of scripts/install-dependencies.sh. Where ccache is installed, every
 # compiler goes through it, so a second build of the same sources costs little.
 set -eu
@@ -42,7 +42,7 @@ configure build/win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" "$
 
 if [ "$demo_only" = yes ]; then
     cmake --build build/native -j "$jobs" --target symbol_store_packer property_stream_compiler box_image_painter
-    cmake --build build/win64 -j "$jobs" --target Brevant recorder crash_demo box_operator
+    cmake --build build/win64 -j "$jobs" --target Brevant recorder runner crash_demo box_operator
     exit 0
 fi
 for dir in build/native build/win32 build/win64; do

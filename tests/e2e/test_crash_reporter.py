@@ -81,7 +81,7 @@ class CrashReporterTest(unittest.TestCase):
                             hosts.run_answering_box("worker-av", "continue application"),
                             hosts.run_answering_box(["save-button", "main-av"], "save bug report",
                                                     "save-as=" + windows_path(cls.saved_report()),
-                                                    "close application"),
+                                                    "show bug report", "read-details", "close application"),
                             hosts.run_answering_box("long-freeze", "wait-gone", host="crash_host_freeze_box.exe")),
             "c-hosts": lambda: (hosts.run_plain("crash_host_c.exe", "fault"), hosts.run_plain("crash_host_c.exe"),
                                 hosts.run_plain("crash_host_c_disabled.exe", "fault")),
@@ -309,6 +309,16 @@ class CrashReporterTest(unittest.TestCase):
                      "QRXCANTCONTINUE")}
         expected.update({"QRXBIG": str(40 + 32 * 32 * 4), "QRXSENDBIG": str(40 + 32 * 32 * 4)})
         self.assertEqual(sizes, expected)
+
+    def test_another_program_reads_the_details_views_tabs_and_rows(self):
+        _, _, (saved, seen), _ = self.separate("box")
+        tabs = [line.split("|")[1:] for line in seen if line.startswith("tab|")]
+        self.assertEqual(tabs[0], ["general", "*"], seen)
+        self.assertTrue(["call stack"] in tabs or ["call stacks"] in tabs, tabs)
+        self.assertIn(["cpu regs"], tabs)
+        rows = [line.split("|")[1:] for line in seen if line.startswith("row|")]
+        self.assertIn(["exception class", "EAccessViolation"], rows)
+        self.assertIn(["exception number", "1"], rows)
 
     def test_the_save_button_asks_where_and_writes_the_complete_report_there(self):
         _, _, (saved, saved_box), _ = self.separate("box")

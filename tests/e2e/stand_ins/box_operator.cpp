@@ -3,15 +3,22 @@
 //   CAPTION          click the button with the caption in the box, once the box takes input;
 //   save-as=PATH     answer the save dialog: type the file's path over the offered name, Enter;
 //   screenshot=PATH  write a PNG picture of the box, once it takes input;
-//   wait-gone        touch nothing until the box closes by itself ("gone|by itself").
+//   wait-gone        touch nothing until the box closes by itself ("gone|by itself");
+//   read-details     read the details view from outside, as another program reads it: its
+//                    tabs ("tab|name", the current one marked "*") and the current list's
+//                    rows ("row|cell|cell...").
 // Before each click it prints the box's title and its buttons ("button|caption|enabled"), and
 // then "click|caption".
 // Exit code 0 when every step was done, 1 when one could not be.
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../../win/test_windows.h"
 #include "../../win/window_screenshot.h"
@@ -151,6 +158,104 @@ bool WaitUntilGone() {
     return true;
 }
 
+HWND FindChild(HWND parent, const wchar_t* className) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == className && IsWindowVisible(child)) return child;
+        if (HWND inner = FindChild(child, className)) return inner;
+    }
+    return nullptr;
+}
+
+// Memory in the box's process for a control's answer: the control writes only there.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HWND window, std::size_t size) : size_(size) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteBuffer() {
+        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    bool Usable() const { return address_ != nullptr; }
+    char* At(std::size_t offset) const { return static_cast<char*>(address_) + offset; }
+    void Write(std::size_t offset, const void* data, std::size_t size) const {
+        WriteProcessMemory(process_, At(offset), data, size, nullptr);
+    }
+    void Read(std::size_t offset, void* data, std::size_t size) const {
+        ReadProcessMemory(process_, At(offset), data, size, nullptr);
+    }
+
+private:
+    std::size_t size_;
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+};
+
+constexpr std::size_t kTextOffset = 1024, kTextChars = 1024;
+
+std::wstring RemoteText(const RemoteBuffer& buffer) {
+    std::vector<wchar_t> text(kTextChars, L'\0');
+    buffer.Read(kTextOffset, text.data(), kTextChars * sizeof(wchar_t));
+    text.back() = L'\0';
+    return text.data();
+}
+
+void PrintTabs(HWND tabs, const RemoteBuffer& buffer) {
+    const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    const int current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = reinterpret_cast<wchar_t*>(buffer.At(kTextOffset));
+        item.cchTextMax = kTextChars;
+        buffer.Write(0, &item, sizeof(item));
+        SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(buffer.At(0)));
+        std::printf("tab|%ls%s\n", RemoteText(buffer).c_str(), i == current ? "|*" : "");
+    }
+}
+
+void PrintRows(HWND list, const RemoteBuffer& buffer) {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < rows; ++r) {
+        std::wstring line = L"row";
+        for (int c = 0; c < std::max(columns, 1); ++c) {
+            LVITEMW item{};
+            item.iSubItem = c;
+            item.pszText = reinterpret_cast<wchar_t*>(buffer.At(kTextOffset));
+            item.cchTextMax = kTextChars;
+            buffer.Write(0, &item, sizeof(item));
+            SendMessageW(list, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(buffer.At(0)));
+            line += L"|" + RemoteText(buffer);
+        }
+        std::printf("%ls\n", line.c_str());
+    }
+}
+
+bool ReadDetails() {
+    HWND box = WaitForBox();
+    HWND tabs = box ? FindChild(box, WC_TABCONTROLW) : nullptr;
+    if (!tabs) {
+        std::printf("no details view\n");
+        return false;
+    }
+    Sleep(500);
+    RemoteBuffer buffer(tabs, kTextOffset + kTextChars * sizeof(wchar_t));
+    if (!buffer.Usable()) {
+        std::printf("the box's memory cannot be reached\n");
+        return false;
+    }
+    PrintTabs(tabs, buffer);
+    if (HWND list = FindChild(box, WC_LISTVIEWW)) PrintRows(list, buffer);
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -164,6 +269,8 @@ int wmain(int argc, wchar_t** argv) {
         bool done;
         if (step.rfind(saveAs, 0) == 0) {
             done = AnswerSaveDialog(step.substr(saveAs.size()));
+        } else if (step == L"read-details") {
+            done = ReadDetails();
         } else if (step == L"wait-gone") {
             done = WaitUntilGone();
         } else if (step.rfind(screenshot, 0) == 0) {
