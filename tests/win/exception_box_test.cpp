@@ -109,8 +109,13 @@ RefPtr<CrashException> NewException(bool canContinue = true) {
     facts.object.className = u"EAccessViolation";
     facts.object.message = kMessage;
     facts.canContinue = canContinue;
-    return CrashException::Create(ProcessSettingsHost(), GetModuleHandleW(nullptr), facts,
-                                  ProcessHandlingContext().ports);
+    auto made = CrashException::Create(ProcessSettingsHost(), GetModuleHandleW(nullptr), facts,
+                                       ProcessHandlingContext().ports);
+    // The pipeline starts the report in its own thread before a box opens; here the box is the
+    // first to read it and completes it in its own thread, without a please-wait box taking
+    // the focus from it.
+    made->SetShowPleaseWaitBox(false);
+    return made;
 }
 
 std::wstring ClassOf(HWND window) {
