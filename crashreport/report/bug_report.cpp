@@ -82,11 +82,47 @@ ICrashFields& BugReport::GetBugReportHeader() {
 
 ICrashFields& BugReport::GetBugReportSections() {
     std::lock_guard guard(fillLock_);
-    if (sectionsFilled_ || !exc_.GetCreateBugReport()) return *sections_;
+    // A background start completes what it fills, and what is filled here meanwhile.
+    if (FillSections() && !dontCompleteYet_ && !completion_) StartCompletion();
+    return *sections_;
+}
+
+bool BugReport::FillSections() {
+    if (sectionsFilled_ || !exc_.GetCreateBugReport()) return false;
     sectionsFilled_ = true;
     AddInOneBatch(*sections_, GatherSections(), 0);
-    if (!dontCompleteYet_) StartCompletion();
-    return *sections_;
+    return true;
+}
+
+void BugReport::StartInBackground() {
+    bool loaderLocked = false;
+    {
+        std::lock_guard guard(fillLock_);
+        if (!exc_.GetCreateBugReport() || sectionsFilled_ || completion_ || dontCompleteYet_) return;
+        // A thread started inside the loader lock waits for it: nothing could wait for that one.
+        loaderLocked = platform_.LoaderLockHeld();
+        if (!loaderLocked) {
+            RefPtr<ReportSubject> keepAlive(&exc_);
+            filling_ = true;
+            completion_ = platform_.StartCompletionThread([this, keepAlive] {
+                GetBugReportHeader();
+                {
+                    std::lock_guard filled(fillLock_);
+                    FillSections();
+                    filling_ = false;
+                }
+                CompleteBugReport();
+            });
+            if (completion_) return;
+            filling_ = false;
+        }
+    }
+    GetBugReportHeader();
+    {
+        std::lock_guard guard(fillLock_);
+        if (!FillSections()) return;
+    }
+    CompleteInThisThread(!loaderLocked);
 }
 
 std::vector<CrashField> BugReport::GatherSections() {
@@ -328,6 +364,8 @@ std::u16string BugReport::GetBugReport(bool mustBeComplete, std::uint32_t timeou
     const bool create = exc_.GetCreateBugReport();
     if (!((create && cached.empty()) || (mustBeComplete && !complete_))) return cached;
     if (!create) return cached;
+    // While the lists are filled in the background, only a caller that must have the report waits.
+    if (filling_ && !mustBeComplete) return cached;
 
     ICrashFields& header = GetBugReportHeader();
     ICrashFields& sections = GetBugReportSections();

@@ -26,6 +26,10 @@ public:
     ICrashFields& GetBugReportHeader();
     // Filled on first use, which also starts the completion.
     ICrashFields& GetBugReportSections();
+    // Fills header and sections and completes the report in a thread of its own, so that the
+    // caller goes on at once (the box opens while the threads are still being read); where no
+    // such thread can run, the lists are filled here and completed as GetBugReportSections does.
+    void StartInBackground();
     // The rendered text; with mustBeComplete it waits (up to the timeout) for the completion.
     std::u16string GetBugReport(bool mustBeComplete, std::uint32_t timeoutMilliseconds);
     void CompleteBugReport();
@@ -43,6 +47,8 @@ public:
 
 private:
     std::vector<CrashField> GatherSections();
+    // Under fillLock_; true when it filled them now.
+    bool FillSections();
     void CollectThreadBlocks(std::vector<CrashField>& sections);
     void StartCompletion();
     PleaseWaitBox* ShowPleaseWaitBox();
@@ -67,6 +73,7 @@ private:
     std::atomic<bool> complete_{false};
     std::atomic<bool> abort_{false};
     std::atomic<bool> dontCompleteYet_{false};
+    std::atomic<bool> filling_{false};  // the lists are being filled in the background
     bool multiThreadedComplete_ = false;
     bool headerFilled_ = false, sectionsFilled_ = false;
     std::uint32_t crc_[3] = {0, 0, 0};

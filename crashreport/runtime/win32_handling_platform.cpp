@@ -42,12 +42,9 @@ public:
     void ResumeOtherThreads() override { crashreport::ResumeOtherThreads(); }
     void ResetFreezeWatch() override { crashreport::ResetFreezeWatch(); }
     void CaptureScreenShot(CrashException& exc) override { exc.ScreenShot(); }
-    // Fills what is cheap now; the stacks and lists are completed in a thread of their own.
+    // The report is made in a thread of its own while the handling goes on to the box.
     void StartBugReport(CrashException& exc) override {
-        if (BugReport* report = exc.Report()) {
-            report->GetBugReportHeader();
-            report->GetBugReportSections();
-        }
+        if (BugReport* report = exc.Report()) report->StartInBackground();
     }
     bool CallOnMainThread(TFireHandlersParams& params, bool resumeMainThread) override {
         const bool released = resumeMainThread && ResumeMainThread();

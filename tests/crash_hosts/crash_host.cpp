@@ -6,6 +6,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <atomic>
 #undef NDEBUG  // the assertion scenario needs assert
 #include <cassert>
@@ -390,10 +391,15 @@ void SendFromHandler(ICrashException* exc, bool&) {
 }
 
 // Notes the send progress box once it shows, with its title and where it stands.
+// Logs each progress window once, as it first stands visible: the please-wait box while the
+// report is completed, then the send progress box.
 void WatchForProgressBox() {
     std::thread([] {
+        std::vector<HWND> seen;
         for (int i = 0; i < 6000; ++i) {
-            if (HWND box = FindWindowW(L"prgrAlertWndClass", nullptr); box && IsWindowVisible(box)) {
+            HWND box = FindWindowW(L"prgrAlertWndClass", nullptr);
+            if (box && IsWindowVisible(box) && std::find(seen.begin(), seen.end(), box) == seen.end()) {
+                seen.push_back(box);
                 wchar_t title[128] = {};
                 GetWindowTextW(box, title, 128);
                 RECT r;
@@ -402,7 +408,6 @@ void WatchForProgressBox() {
                 std::snprintf(line, sizeof line, "progress box|title=%ls|right=%ld|bottom=%ld", title, r.right,
                               r.bottom);
                 Log(line);
-                return;
             }
             Sleep(10);
         }

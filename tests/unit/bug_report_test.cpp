@@ -29,6 +29,7 @@ constexpr std::uint32_t kMain = 0x100, kCrashed = 0x200, kWorker = 0x300, kHandl
 class ScriptedProcess : public ReportPlatform {
 public:
     ReportHeaderFacts MachineFacts() override {
+        ++factsRead;
         ReportHeaderFacts facts;
         facts.computerName = u"HOST";
         facts.compiledWith = u"GCC";
@@ -84,6 +85,7 @@ public:
     bool LoaderLockHeld() override { return false; }
     std::unique_ptr<BackgroundWork> StartCompletionThread(std::function<void()>) override { return nullptr; }
 
+    std::atomic<int> factsRead{0};
     std::set<std::uint32_t> unreadable;
     std::map<std::uint32_t, std::uintptr_t> knownStackPointers;  // the last read of each thread
     std::vector<WalkRequest> walks;
@@ -386,6 +388,26 @@ TEST_F(PleaseWaitTest, ACompletionThatDoesNotEndKeepsTheBoxNoLongerThanTheCaller
     EXPECT_GE(threaded.box->Count("pump"), 4);
     threaded.Release();
     EXPECT_TRUE(threaded.current->Wait(kWaitForever));
+}
+
+// The handling starts the report this way and goes on to the box at once.
+TEST_F(PleaseWaitTest, AReportStartedInTheBackgroundIsMadeThereWhileTheCallerGoesOn) {
+    threaded.hold = true;
+    auto exc = Exception();
+    exc->Report()->StartInBackground();
+    // A callback registered meanwhile hears of the report without waiting for it.
+    completeCalls.clear();
+    exc->RegisterBugReportCallback(NoteCompleteness, true);
+    EXPECT_EQ(threaded.factsRead, 0);
+    EXPECT_FALSE(exc->ReportComplete());
+    threaded.Release();
+    const std::u16string report = exc->GetBugReport();
+    EXPECT_TRUE(exc->ReportComplete());
+    EXPECT_EQ(threaded.factsRead, 1);
+    EXPECT_EQ(ReadReportHeaderField(report, u"computer name"), u"HOST");
+    EXPECT_EQ(report.find(u"will be calculated soon"), std::u16string::npos);
+    std::lock_guard guard(completeCallsLock);
+    EXPECT_NE(std::find(completeCalls.begin(), completeCalls.end(), std::make_pair(true, true)), completeCalls.end());
 }
 
 TEST_F(PleaseWaitTest, CompletionInTheCallingThreadHasTheBoxAroundIt) {

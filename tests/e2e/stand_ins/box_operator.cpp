@@ -58,6 +58,18 @@ void PrintBox(HWND box) {
     std::fflush(stdout);
 }
 
+// A person clicks only what they see: another program's window (say, its please-wait box) may
+// lie over the button for a while.
+bool WaitUntilUncovered(HWND button) {
+    for (int i = 0; i < kPolls; ++i) {
+        RECT r;
+        GetWindowRect(button, &r);
+        if (WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}) == button) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
 bool ClickButton(const std::wstring& caption) {
     HWND box = WaitForBox();
     if (!box) {
@@ -69,6 +81,10 @@ bool ClickButton(const std::wstring& caption) {
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (ClassOf(child) != L"Button" || TextOf(child) != caption) continue;
         SetForegroundWindow(box);
+        if (!WaitUntilUncovered(child)) {
+            std::printf("button %ls stays covered\n", caption.c_str());
+            return false;
+        }
         brevant::ClickInTheMiddle(child);
         std::printf("click|%ls\n", caption.c_str());
         std::fflush(stdout);
@@ -198,7 +214,13 @@ private:
 
 constexpr std::size_t kTextOffset = 1024, kTextChars = 1024;
 
-std::wstring RemoteText(const RemoteBuffer& buffer) {
+// A control's text answer: the item record and its text buffer lie in the box's process.
+template <class Item>
+std::wstring AskForText(HWND control, UINT message, WPARAM index, Item item, const RemoteBuffer& buffer) {
+    item.pszText = reinterpret_cast<wchar_t*>(buffer.At(kTextOffset));
+    item.cchTextMax = kTextChars;
+    buffer.Write(0, &item, sizeof(item));
+    SendMessageW(control, message, index, reinterpret_cast<LPARAM>(buffer.At(0)));
     std::vector<wchar_t> text(kTextChars, L'\0');
     buffer.Read(kTextOffset, text.data(), kTextChars * sizeof(wchar_t));
     text.back() = L'\0';
@@ -211,11 +233,8 @@ void PrintTabs(HWND tabs, const RemoteBuffer& buffer) {
     for (int i = 0; i < count; ++i) {
         TCITEMW item{};
         item.mask = TCIF_TEXT;
-        item.pszText = reinterpret_cast<wchar_t*>(buffer.At(kTextOffset));
-        item.cchTextMax = kTextChars;
-        buffer.Write(0, &item, sizeof(item));
-        SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(buffer.At(0)));
-        std::printf("tab|%ls%s\n", RemoteText(buffer).c_str(), i == current ? "|*" : "");
+        const std::wstring name = AskForText(tabs, TCM_GETITEMW, i, item, buffer);
+        std::printf("tab|%ls%s\n", name.c_str(), i == current ? "|*" : "");
     }
 }
 
@@ -228,11 +247,7 @@ void PrintRows(HWND list, const RemoteBuffer& buffer) {
         for (int c = 0; c < std::max(columns, 1); ++c) {
             LVITEMW item{};
             item.iSubItem = c;
-            item.pszText = reinterpret_cast<wchar_t*>(buffer.At(kTextOffset));
-            item.cchTextMax = kTextChars;
-            buffer.Write(0, &item, sizeof(item));
-            SendMessageW(list, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(buffer.At(0)));
-            line += L"|" + RemoteText(buffer);
+            line += L"|" + AskForText(list, LVM_GETITEMTEXTW, r, item, buffer);
         }
         std::printf("%ls\n", line.c_str());
     }
