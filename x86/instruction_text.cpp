@@ -293,8 +293,19 @@ private:
                &entry_ == &tables.SpecialEntry(OpcodeTables::Special::Endbr32);
     }
 
+    // A segment prefix shows in a memory operand that takes it; es:[edi] of the string
+    // instructions stays es whatever the prefix says.
+    bool HasOverridableMemoryOperand() const {
+        if (MemoryForm()) return true;
+        for (Operand operand : entry_.operands)
+            if (operand == Operand::Ob || operand == Operand::Ov || operand == Operand::Xb || operand == Operand::Xv ||
+                operand == Operand::Xlat)
+                return true;
+        return false;
+    }
+
     bool SegmentShownInOperand() const {
-        if (!HasMemoryOperand()) return false;
+        if (!HasOverridableMemoryOperand()) return false;
         // In 64-bit mode only fs and gs still mean something.
         return !Mode64() || in_.segment == 0x64 || in_.segment == 0x65;
     }

@@ -231,6 +231,9 @@ TEST(InstructionTextTest, IntelSyntaxAsObjdumpWritesIt) {
         {Mode::Bits32, {0x64, 0x8B, 0x01}, "mov    eax,DWORD PTR fs:[ecx]"},
         {Mode::Bits32, {0xF3, 0xAB}, "rep stos DWORD PTR es:[edi],eax"},
         {Mode::Bits32, {0xF3, 0xA6}, "repz cmps BYTE PTR ds:[esi],BYTE PTR es:[edi]"},
+        // es:[edi] takes no segment prefix: it is named before the mnemonic; ds:[esi] takes it.
+        {Mode::Bits32, {0x65, 0xAB}, "gs stos DWORD PTR es:[edi],eax"},
+        {Mode::Bits32, {0x65, 0xA5}, "movs   DWORD PTR es:[edi],DWORD PTR gs:[esi]"},
         {Mode::Bits32, {0xF0, 0x0F, 0xB1, 0x11}, "lock cmpxchg DWORD PTR [ecx],edx"},
         {Mode::Bits32, {0x67, 0x8B, 0x46, 0x02}, "mov    eax,DWORD PTR [bp+0x2]"},
         {Mode::Bits32, {0xE8, 0xFB, 0x0F, 0, 0}, "call   0x402000"},
