@@ -39,13 +39,15 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
-// The box once it is visible and takes input (a dialog in front of it disables it).
+// The box once it is visible and takes input (a dialog in front of it disables it); null,
+// said in the output, when none comes.
 HWND WaitForBox() {
     for (int i = 0; i < kPolls; ++i) {
         HWND box = FindWindowW(L"QuarrexWndClass", nullptr);
         if (box && IsWindowVisible(box) && IsWindowEnabled(box)) return box;
         Sleep(100);
     }
+    std::printf("no box\n");
     return nullptr;
 }
 
@@ -72,10 +74,7 @@ bool WaitUntilUncovered(HWND button) {
 
 bool ClickButton(const std::wstring& caption) {
     HWND box = WaitForBox();
-    if (!box) {
-        std::printf("no box\n");
-        return false;
-    }
+    if (!box) return false;
     Sleep(500);  // as a person reads before clicking
     PrintBox(box);
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -151,10 +150,7 @@ bool AnswerSaveDialog(const std::wstring& path) {
 
 bool TakeScreenshot(const std::wstring& path) {
     HWND box = WaitForBox();
-    if (!box) {
-        std::printf("no box\n");
-        return false;
-    }
+    if (!box) return false;
     Sleep(700);  // the box has painted itself
     const bool saved = brevant::SaveWindowScreenshot(box, path);
     if (!saved) std::printf("no screenshot\n");
@@ -163,10 +159,7 @@ bool TakeScreenshot(const std::wstring& path) {
 
 bool WaitUntilGone() {
     HWND box = WaitForBox();
-    if (!box) {
-        std::printf("no box\n");
-        return false;
-    }
+    if (!box) return false;
     PrintBox(box);
     for (int i = 0; i < kPolls && IsWindow(box); ++i) Sleep(100);
     if (IsWindow(box)) return false;
