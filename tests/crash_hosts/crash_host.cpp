@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "crashreport/core/win32/caught_exception.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/thread_hooks.h"
 #include "crashreport/core/win32/thread_registry.h"
@@ -148,6 +149,24 @@ void ThrowingHandler(ICrashException*, bool&) {
 }
 void FaultingHandler(ICrashException*, bool&) {
     *Nowhere() = 4;
+}
+
+// Code of the handling thread that catches an exception, as the box's window procedures do:
+// the exception is reported after the one being handled. The handler runs again for that
+// late report, which it only signals.
+HANDLE lateReportHandled = nullptr;
+void CatchOnHandlingThread(ICrashException*, bool&) {
+    static std::atomic<bool> caught{false};
+    if (caught.exchange(true)) {
+        SetEvent(lateReportHandled);
+        return;
+    }
+    try {
+        throw std::runtime_error("a window of the crash reporter failed");
+    } catch (...) {
+        ReportCaughtException();
+    }
+    Log("caught on the handling thread");
 }
 
 struct EAbort : std::exception {
@@ -328,13 +347,18 @@ void PauseThreadsWhileHandling() {
     MainSettings()->SetSuspendThreads(false);
 }
 
-void Restart() {
+// Whether this process is the one a restart started: the first leaves a marker beside the log.
+bool RestartedInstance() {
     std::string marker = logPath + ".restarted";
     if (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
         Log("restarted instance runs");
-        return;
+        return true;
     }
     if (FILE* file = std::fopen(marker.c_str(), "wb")) std::fclose(file);
+    return false;
+}
+void Restart() {
+    if (RestartedInstance()) return;
     MainSettings()->SetAutoRestart(1);
     throw std::runtime_error("restart me");
 }
@@ -606,6 +630,7 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     if (scenario == "terminate") std::terminate();
     if (scenario == "main-eabort") throw EAbort();
     if (scenario == "restart") Restart();
+    if (scenario == "main-av-once" && !RestartedInstance()) *Nowhere() = 0;
     if (scenario == "worker-throw") RunThread(ThrowingThread);
     if (scenario == "worker-av") RunThread(FaultingThread);
     if (scenario == "named-worker") RunThread(NamedThread);
@@ -642,6 +667,18 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         RegisterExceptionHandler(ThrowingHandler, TSyncType::stDontSync, TExceptPhase::epQuickFiltering);
         RunThread(ThrowingThread);
         UnregisterExceptionHandler(ThrowingHandler);
+    }
+    if (scenario == "caught-on-handling-thread") {
+        lateReportHandled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        RegisterExceptionHandler(CatchOnHandlingThread, TSyncType::stDontSync, TExceptPhase::epMainPhase);
+        RunThread(ThrowingThread);
+        bool late = WaitForSingleObject(lateReportHandled, 60000) == WAIT_OBJECT_0;
+        for (int waited = 0; late && handling.load() != 0; waited += 10) {
+            late = waited < 60000;  // until its post-processing ends too
+            Sleep(10);
+        }
+        UnregisterExceptionHandler(CatchOnHandlingThread);
+        Log(std::string("late report handled=") + (late ? "1" : "0"));
     }
     if (scenario == "faulting-plugin") {
         AddReportPlugin(u"host state", u"the host's state", FaultingPlugin, true);

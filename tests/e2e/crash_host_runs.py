@@ -95,7 +95,7 @@ class CrashHosts:
         exceptions, hidden = parse_log(lines)
         return HostRun(completed.returncode, lines, exceptions, hidden)
 
-    def run_answering_box(self, scenarios, *steps, host="crash_host_box.exe", timeout=300):
+    def run_answering_box(self, scenarios, *steps, host="crash_host_box.exe", timeout=300, wait_for=None):
         """Runs the host that shows the exception box with the scenarios (one name or a list),
         while the box operator does the steps (button captions to click, "save-as=PATH" to
         answer the save dialog); (the host's run, what the operator saw). One box at a time:
@@ -105,7 +105,7 @@ class CrashHosts:
             [str(self.box_operator)] + list(steps), seen, timeout))
         operator.start()
         scenarios = [scenarios] if isinstance(scenarios, str) else scenarios
-        run = self.run(*scenarios, host=host, timeout=timeout)
+        run = self.run(*scenarios, host=host, timeout=timeout, wait_for=wait_for)
         operator.join()
         return run, seen.read_text(errors="replace").splitlines() if seen.exists() else []
 

@@ -10,7 +10,7 @@ from crash_host_runs import CrashHosts, parse_log
 from wine_prefix import WinePrefix, windows_path
 
 EXCEPT_PROC, THREAD_FRAME, RUNTIME_ERROR, ABNORMAL_TERMINATION, HIDDEN, ANTI_FREEZE = 13, 16, 11, 2, 15, 1
-CONTINUE, RESTART, CLOSE = 11, 12, 13
+HELP, CONTINUE, RESTART, CLOSE = 10, 11, 12, 13
 # The automatic save, after the decision: its action and its "done" action.
 SAVED = [1, 7]
 POST_PROCESSING, COMPLETE_REPORT = 3, 4
@@ -56,7 +56,7 @@ class CrashReporterTest(unittest.TestCase):
     # The continuable scenarios besides the worker table, all in one process.
     batch_scenarios = ("images", "ten-threads", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
-                       "loader-lock", "pause-threads")
+                       "caught-on-handling-thread", "loader-lock", "pause-threads")
     # Runs whose own process start is what they test; a narrower variant may leave them out.
     separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box")
 
@@ -82,7 +82,9 @@ class CrashReporterTest(unittest.TestCase):
                             hosts.run_answering_box(["save-button", "main-av"], "save bug report",
                                                     "save-as=" + windows_path(cls.saved_report()),
                                                     "show bug report", "read-details", "close application"),
-                            hosts.run_answering_box("long-freeze", "wait-gone", host="crash_host_freeze_box.exe")),
+                            hosts.run_answering_box("long-freeze", "wait-gone", host="crash_host_freeze_box.exe"),
+                            hosts.run_answering_box("main-av-once", "key=F1", "restart application",
+                                                    wait_for="restarted instance runs")),
             "c-hosts": lambda: (hosts.run_plain("crash_host_c.exe", "fault"), hosts.run_plain("crash_host_c.exe"),
                                 hosts.run_plain("crash_host_c_disabled.exe", "fault")),
         }
@@ -201,6 +203,22 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn(exceptions[1].phases, AFTER_MAIN_PHASE)
         self.assertEqual(exceptions[1].actions, [CONTINUE] + SAVED)
 
+    def test_an_exception_caught_on_the_handling_thread_is_reported_after_the_one_being_handled(self):
+        lines = self.scenario_lines(self.batch, "caught-on-handling-thread")
+        exceptions = parse_log(lines)[0]
+        self.assertEqual([handled["class"] for handled in exceptions], ["logic_error", "runtime_error"])
+        late = exceptions[1]
+        self.assertEqual((late["message"], int(late["source"]), late["canContinue"]),
+                         ("a window of the crash reporter failed.", 0, "1"))
+        self.assertIn("HandleExceptionThread", late["thread"])
+        self.assertIn(late.phases, AFTER_MAIN_PHASE)
+        # The first handling ran to its end before the late report began.
+        caught = lines.index("caught on the handling thread")
+        late_start = [i for i, line in enumerate(lines) if line.startswith("exception|")][1]
+        self.assertIn(exceptions[0].phases, AFTER_MAIN_PHASE)
+        self.assertTrue({"phase=3", "phase=4"} & set(lines[caught:late_start]), lines)
+        self.assertIn("late report handled=1", lines)
+
     def test_a_report_plugin_that_faults_leaves_the_report_partial_and_the_program_goes_on(self):
         exceptions = self.scenario_exceptions(self.batch, "faulting-plugin")
         self.assertEqual([handled["class"] for handled in exceptions], ["logic_error"])
@@ -265,7 +283,7 @@ class CrashReporterTest(unittest.TestCase):
         self.assertTrue(run.has("end of main"))
 
     def test_the_box_of_a_freeze_closes_by_itself_once_the_program_answers_again(self):
-        *_, (run, seen) = self.separate("box")
+        run, seen = self.separate("box")[3]
         self.assertIn("gone|by itself", seen, seen)
         self.assertEqual(run.exit_code, 0, run.lines[-5:])
         frozen = parse_log(run.lines[run.lines.index("freezing"):])[0]
@@ -284,7 +302,7 @@ class CrashReporterTest(unittest.TestCase):
         self.assertLess(run.lines.index("action=12"), run.lines.index("restarted instance runs"))
 
     def test_the_exception_box_carries_out_what_a_person_clicks(self):
-        (closed, closed_box), (continued, continued_box), _, _ = self.separate("box")
+        (closed, closed_box), (continued, continued_box), *_ = self.separate("box")
         # The main thread's fault cannot continue: its continue button stands disabled, and a
         # click on close ends the program with exit code 1 after the automatic save.
         self.assertIn("button|close application|enabled", closed_box)
@@ -300,6 +318,16 @@ class CrashReporterTest(unittest.TestCase):
         self.assertEqual(len(continued.exceptions), 1)
         self.assertEqual(continued.exceptions[0].actions, [CONTINUE] + SAVED)
 
+    def test_f1_in_the_box_asks_for_help_and_restart_starts_the_program_anew(self):
+        run, seen = self.separate("box")[4]
+        self.assertIn("key|F1", seen)
+        self.assertIn("button|restart application|enabled", seen)
+        self.assertEqual(run.exit_code, 2, run.lines[-5:])
+        self.assertEqual(len(run.exceptions), 1)
+        self.assertEqual(run.exceptions[0].actions, [HELP, RESTART] + SAVED)
+        self.assertEqual(run.lines.count("started|activeBeforeMain=1"), 2)
+        self.assertLess(run.lines.index("action=12"), run.lines.index("restarted instance runs"))
+
     def test_a_program_built_with_the_crash_reporter_carries_the_box_images(self):
         lines = self.scenario_lines(self.batch, "images")
         sizes = dict(line.split("|")[1:] for line in lines if line.startswith("image|"))
@@ -311,7 +339,7 @@ class CrashReporterTest(unittest.TestCase):
         self.assertEqual(sizes, expected)
 
     def test_another_program_reads_the_details_views_tabs_and_rows(self):
-        _, _, (saved, seen), _ = self.separate("box")
+        _, _, (saved, seen), *_ = self.separate("box")
         tabs = [line.split("|")[1:] for line in seen if line.startswith("tab|")]
         self.assertEqual(tabs[0], ["general", "*"], seen)
         self.assertTrue(["call stack"] in tabs or ["call stacks"] in tabs, tabs)
@@ -321,7 +349,7 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn(["exception number", "1"], rows)
 
     def test_the_save_button_asks_where_and_writes_the_complete_report_there(self):
-        _, _, (saved, saved_box), _ = self.separate("box")
+        _, _, (saved, saved_box), *_ = self.separate("box")
         self.assertIn("button|save bug report|enabled", saved_box)
         self.assertTrue(any(line.startswith("dialog|save bug report|") for line in saved_box), saved_box)
         # After the dialog the box takes input again: close ends the program.

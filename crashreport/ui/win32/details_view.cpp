@@ -7,6 +7,7 @@
 
 #include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
+#include "crashreport/core/win32/caught_exception.h"
 #include "crashreport/ui/colour_arithmetic.h"
 #include "crashreport/ui/details_cells.h"
 
@@ -310,6 +311,7 @@ LRESULT CALLBACK DetailsView::TabsProc(HWND window, UINT message, WPARAM wParam,
                 break;
         }
     } catch (...) {
+        ReportCaughtException();
         return 0;
     }
     return Controls().DefSubclassProc(window, message, wParam, lParam);

@@ -11,6 +11,7 @@
 #include "base/win32/wide_text.h"
 #include "crashreport/api/image_resources.h"
 #include "crashreport/core/crash_exception.h"
+#include "crashreport/core/win32/caught_exception.h"
 #include "crashreport/core/win32/freeze_watch.h"
 #include "crashreport/delivery/win32/clipboard_text.h"
 #include "crashreport/report/bug_report.h"
@@ -596,7 +597,8 @@ LRESULT CALLBACK TExceptionBox::WindowProc(HWND window, UINT message, WPARAM wPa
     try {
         return self->DialogWndMethod(message, wParam, lParam);
     } catch (...) {
-        // A failure while the box serves a message leaves the box as it is.
+        // Reported as an exception of its own once this one is handled; the box stays.
+        ReportCaughtException();
         return 0;
     }
 }

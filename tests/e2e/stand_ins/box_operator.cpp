@@ -3,6 +3,7 @@
 //   CAPTION          click the button with the caption in the box, once the box takes input;
 //   save-as=PATH     answer the save dialog: type the file's path over the offered name, Enter;
 //   screenshot=PATH  write a PNG picture of the box, once it takes input;
+//   key=F1           press F1 in the box, once it takes input;
 //   wait-gone        touch nothing until the box closes by itself ("gone|by itself");
 //   read-details     read the details view from outside, as another program reads it: its
 //                    tabs ("tab|name", the current one marked "*") and the current list's
@@ -123,6 +124,16 @@ void TypeText(const std::wstring& text) {
         SendInput(2, keys, sizeof(INPUT));
         Sleep(10);
     }
+}
+
+bool PressF1() {
+    HWND box = WaitForBox();
+    if (!box) return false;
+    Sleep(500);
+    SetForegroundWindow(box);
+    PressKey(VK_F1, true), PressKey(VK_F1, false);
+    std::printf("key|F1\n");
+    return true;
 }
 
 bool AnswerSaveDialog(const std::wstring& path) {
@@ -279,6 +290,8 @@ int wmain(int argc, wchar_t** argv) {
             done = AnswerSaveDialog(step.substr(saveAs.size()));
         } else if (step == L"read-details") {
             done = ReadDetails();
+        } else if (step == L"key=F1") {
+            done = PressF1();
         } else if (step == L"wait-gone") {
             done = WaitUntilGone();
         } else if (step.rfind(screenshot, 0) == 0) {
