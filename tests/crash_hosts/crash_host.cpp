@@ -719,6 +719,8 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         WatchForProgressBox();
     }
     if (scenario == "save-button") MainSettings()->SetSaveBtnVisible(true);
+    if (scenario.rfind("show-setting=", 0) == 0)
+        MainSettings()->SetGeneralShowSetting(std::stoi(scenario.substr(scenario.find('=') + 1)));
     if (scenario == "images") {
         for (const wchar_t* name : {L"QRXSEND", L"QRXSAVE", L"QRXPRINT", L"QRXSHOW", L"QRXCONTINUE", L"QRXRESTART",
                                     L"QRXCLOSE", L"QRXCANTCONTINUE", L"QRXBIG", L"QRXSENDBIG"}) {

@@ -84,7 +84,11 @@ class CrashReporterTest(unittest.TestCase):
                                                     "show bug report", "read-details", "close application"),
                             hosts.run_answering_box("long-freeze", "wait-gone", host="crash_host_freeze_box.exe"),
                             hosts.run_answering_box("main-av-once", "key=F1", "restart application",
-                                                    wait_for="restarted instance runs")),
+                                                    wait_for="restarted instance runs"),
+                            hosts.run_answering_box("filtered", "&OK"),
+                            hosts.run_answering_box(["show-setting=2", "worker-throw"], "&Details",
+                                                    "continue application"),
+                            hosts.run_answering_box(["show-setting=1", "worker-av"], "continue application")),
             "c-hosts": lambda: (hosts.run_plain("crash_host_c.exe", "fault"), hosts.run_plain("crash_host_c.exe"),
                                 hosts.run_plain("crash_host_c_disabled.exe", "fault")),
         }
@@ -327,6 +331,27 @@ class CrashReporterTest(unittest.TestCase):
         self.assertEqual(run.exceptions[0].actions, [HELP, RESTART] + SAVED)
         self.assertEqual(run.lines.count("started|activeBeforeMain=1"), 2)
         self.assertLess(run.lines.index("action=12"), run.lines.index("restarted instance runs"))
+
+    def test_each_show_setting_shows_its_box(self):
+        (simple, simple_box), (detailed, detailed_box), (assisted, assisted_box) = self.separate("box")[5:8]
+        # The class filter's simple box, titled with the program's name: its one button lets the
+        # worker's program go on.
+        self.assertEqual(simple_box[0], "box|crash_host_box")
+        self.assertEqual([line for line in simple_box if line.startswith("button|")], ["button|&OK|enabled"])
+        # The detail box offers the report besides OK; shown, it stands in the full box.
+        buttons = [line for line in detailed_box if line.startswith("button|")]
+        self.assertEqual(buttons[:2], ["button|&Details|enabled", "button|&OK|enabled"], detailed_box)
+        self.assertIn("button|continue application|enabled", buttons[2:])
+        # No assistant of that name: the full box instead.
+        self.assertIn("button|send bug report|enabled", assisted_box)
+        for run in (simple, detailed, assisted):
+            self.assertEqual(run.exit_code, 0, run.lines[-5:])
+            self.assertTrue(run.has("end of main"))
+        # The filter that shows the simple box calls no handlers.
+        self.assertEqual(simple.exceptions, [])
+        for run in (detailed, assisted):
+            self.assertEqual(len(run.exceptions), 1)
+            self.assertEqual(run.exceptions[0].actions[-3:], [CONTINUE] + SAVED)
 
     def test_a_program_built_with_the_crash_reporter_carries_the_box_images(self):
         lines = self.scenario_lines(self.batch, "images")

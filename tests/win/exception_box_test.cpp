@@ -341,6 +341,24 @@ TEST(ExceptionBox, TheCountdownPressesItsButtonAfterTheDelay) {
     EXPECT_EQ(running.Carried(), std::vector<BoxOperation>{BoxOperation::Continue});
 }
 
+TEST(ExceptionBox, MovingTheFocusStopsTheCountdown) {
+    RefPtr<CrashException> exc = NewException();
+    exc->SetAutoDelay(2);
+    AutomaticActions automatic;
+    automatic.autoContinue = true;
+    RunningBox running(exc, 0, automatic);
+    HWND box = running.Window();
+    ASSERT_NE(box, nullptr);
+    const HWND counting = FocusOf(box);
+    PressKeys({VK_TAB});
+    for (int i = 0; i < 40 && FocusOf(box) == counting; ++i) Sleep(50);
+    ASSERT_NE(FocusOf(box), counting);
+    // Well past the delay, the box still waits for the person.
+    EXPECT_FALSE(running.WaitForEnd(4000));
+    EXPECT_TRUE(IsWindow(box));
+    EXPECT_TRUE(running.Carried().empty());
+}
+
 TEST(ExceptionBox, AnExceptionThatCannotContinueDisablesContinueAndTheSimpleBoxClosesWithOk) {
     {
         RefPtr<CrashException> exc = NewException(false);
