@@ -1,16 +1,22 @@
 """The crash reporter in the i686 build, in the WoW64 prefix, where 32-bit processes may run
 under qemu user emulation. Each start is slow there, so the continuable failures share one
-process and only a few fatal ways get a process of their own. And the emulation does not give
-Wine's 32-bit fault handler the processor's trap numbers: every hardware fault arrives as an
-illegal instruction, and a fault of the main thread or an overflowed stack takes the emulated
-process down before any handler runs. So this variant covers what does not rest on hardware
-faults (C++ exceptions in every kind of thread, runtime errors, hidden exceptions, filters,
-synchronised handlers, thread names, calibration, the loader lock); the 64-bit run covers the
-faults, abnormal termination, restart and pausing. Holding threads at their message calls
-works there, but the emulator itself then fails (a segmentation fault) once the held threads
-are ended, which the 64-bit run does not show. Filling the whole 32-bit address space for the
-exhausted heap takes many minutes under the emulation, so that case runs only where 32-bit
-programs run on the processor itself."""
+process and only a few fatal ways get a process of their own: a throw of the main thread while
+keys arrive for its windows, abort, and a restart (two processes by nature).
+
+What the emulation cannot carry, as seen here under qemu-i386 (a plain i686 program's null
+store arrives as an illegal instruction, C000001D, in the main thread and in a worker, and its
+own filter runs; what follows a hardware fault in the crash reporter's handling is what breaks):
+- a fault inside a handler on the handling thread: the process ends with exit code 0 right
+  after the main phase, nothing more is logged;
+- ten threads faulting at once: "wine client error: ... Bad file descriptor", then the process
+  stands still;
+- a faulting report plug-in: "qemu: uncaught target signal 11 (Segmentation fault)";
+- the C hosts' main-thread fault: the process stands still;
+- pausing threads at their message calls: they are held, but the emulator fails with a
+  segmentation fault once the held threads are ended;
+- filling the whole 32-bit address space for the exhausted heap takes many minutes.
+Those run where 32-bit programs run on the processor itself (the exhausted heap) or in the
+64-bit variant (the rest), as do the hardware faults themselves."""
 
 import unittest
 
@@ -25,13 +31,14 @@ CPP_WORKER_SCENARIOS = [row for row in every_way.WORKER_SCENARIOS
 
 class CrashReporter32Test(every_way.CrashReporterTest):
     bits = 32
-    fatal_scenarios = [row for row in every_way.FATAL_SCENARIOS if row[0] in ("main-throw", "abort")]
+    # The keys scenario is a main-thread throw as well, with the keys besides.
+    fatal_scenarios = [row for row in every_way.FATAL_SCENARIOS if row[0] in ("main-keys", "abort")]
     worker_scenarios = CPP_WORKER_SCENARIOS
     batch_scenarios = ("images", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
-                       "sync-pumping", "sync-blocked", "calibration", "loader-lock")
+                       "sync-pumping", "sync-blocked", "calibration", "loader-lock", "caught-on-handling-thread")
     if not EMULATED:
         batch_scenarios += ("exhausted-heap",)
-    separate_runs = ("freeze",)
+    separate_runs = ("freeze", "restart")
 
     def test_an_exception_on_an_exhausted_heap_is_handled_and_the_program_goes_on(self):
         if EMULATED:
