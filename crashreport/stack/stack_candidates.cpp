@@ -27,8 +27,10 @@ public:
     // True when the candidate became an item.
     bool Consider(const Candidate& candidate) {
         const std::uint64_t v = candidate.value;
-        const bool forced =
-            candidate.kind != CandidateKind::stackValue || (walk_.HasException() && v == walk_.request.exceptAddr);
+        // A stack value equal to the exception address marks the exception's frame; the null
+        // address of a call through a null pointer only fills empty slots.
+        const bool forced = candidate.kind != CandidateKind::stackValue ||
+                            (walk_.HasException() && v == walk_.request.exceptAddr && v > 7);
         std::uint64_t probe = v - 1, afterInstr = v;
         bool readable = true;
         if (forced) {

@@ -120,10 +120,11 @@ void OnAction(TExceptAction action, ICrashException*, bool&) {
     Log("action=" + std::to_string(static_cast<int>(action)));
     if (action == TExceptAction::eaSaveBugReport3 && reportSaved) SetEvent(reportSaved);
 }
-// The call stack of the crashed main thread in the exception's report, one log line each.
-void LogMainThreadStack(ICrashException* exc) {
+// The call stack of the first thread in the exception's report whose heading starts so, one
+// log line each.
+void LogThreadStack(ICrashException* exc, const std::string& heading = "main thread (") {
     const std::string report = Utf8(exc->GetBugReport());
-    std::size_t at = report.find("\r\n\r\nmain thread (");
+    std::size_t at = report.find("\r\n\r\n" + heading);
     if (at == std::string::npos) return;
     at = report.find("\r\n", at + 4);
     const std::size_t end = report.find("\r\n\r\n", at);
@@ -136,7 +137,7 @@ void LogMainThreadStack(ICrashException* exc) {
 
 void OnHidden(ICrashException* exc, bool&) {
     Log("hidden|" + Describe(exc));
-    LogMainThreadStack(exc);
+    LogThreadStack(exc);
 }
 void OnMainThreadCall(ICrashException*, bool&) {
     Log(std::string("synchronised|onMainThread=") + (GetCurrentThreadId() == mainThreadId ? "1" : "0"));
@@ -167,6 +168,25 @@ void CatchOnHandlingThread(ICrashException*, bool&) {
         ReportCaughtException();
     }
     Log("caught on the handling thread");
+}
+
+// A call through a null function pointer: the return address into the caller is all the
+// stack tells of where it happened.
+using Callback = void (*)();
+Callback volatile nullCallback = nullptr;
+[[gnu::noinline]] void CallThroughNull() {
+    nullCallback();
+    Log("after the null call");  // keeps the call from being the function's last
+}
+DWORD WINAPI CallingNullThread(void*) {
+    CallThroughNull();
+    return 0;
+}
+void OnNullCall(ICrashException* exc, bool&) {
+    const std::string report = Utf8(exc->GetBugReport());
+    const std::size_t crc = report.find("callstack crc");
+    Log("crc|" + report.substr(crc, report.find("\r\n", crc) - crc));
+    LogThreadStack(exc, "thread $");
 }
 
 struct EAbort : std::exception {
@@ -679,6 +699,11 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         }
         UnregisterExceptionHandler(CatchOnHandlingThread);
         Log(std::string("late report handled=") + (late ? "1" : "0"));
+    }
+    if (scenario == "null-call") {
+        RegisterExceptionHandler(OnNullCall, TSyncType::stDontSync, TExceptPhase::epMainPhase);
+        RunThread(CallingNullThread);
+        UnregisterExceptionHandler(OnNullCall);
     }
     if (scenario == "faulting-plugin") {
         AddReportPlugin(u"host state", u"the host's state", FaultingPlugin, true);

@@ -56,7 +56,7 @@ class CrashReporterTest(unittest.TestCase):
     # The continuable scenarios besides the worker table, all in one process.
     batch_scenarios = ("images", "ten-threads", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
-                       "caught-on-handling-thread", "loader-lock", "pause-threads")
+                       "caught-on-handling-thread", "loader-lock", "pause-threads", "null-call")
     # Runs whose own process start is what they test; a narrower variant may leave them out.
     separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box")
 
@@ -222,6 +222,17 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn(exceptions[0].phases, AFTER_MAIN_PHASE)
         self.assertTrue({"phase=3", "phase=4"} & set(lines[caught:late_start]), lines)
         self.assertIn("late report handled=1", lines)
+
+    def test_a_call_through_a_null_pointer_shows_its_caller_and_a_stack_crc_of_its_own(self):
+        lines = self.scenario_lines(self.batch, "null-call")
+        stack = [line[len("stack|"):] for line in lines if line.startswith("stack|")]
+        self.assertRegex(stack[0], r"^0+ ", stack)
+        self.assertIn("CallThroughNull()", stack[1])
+        self.assertIn("CallingNullThread", stack[2])
+        crc = re.findall(r"\$([0-9a-f]{8})", next(line for line in lines if line.startswith("crc|")))
+        # The crashed thread's stack crc tells this null call from others.
+        self.assertEqual(len(crc), 3)
+        self.assertNotEqual(crc[1], "00000000")
 
     def test_a_report_plugin_that_faults_leaves_the_report_partial_and_the_program_goes_on(self):
         exceptions = self.scenario_exceptions(self.batch, "faulting-plugin")

@@ -198,6 +198,33 @@ TEST_F(Walk32Test, CrcValuesFollowTheShownLines) {
     EXPECT_EQ(result.blockCrc, block);
 }
 
+TEST_F(Walk32Test, ACallThroughANullPointerShowsItsCallerAndTheCallersAbove) {
+    StackBuilder stack(kStackTop, 4);
+    stack.Push(0);
+    const std::uint64_t ebpStart = stack.Push(0);
+    stack.Push(s_.retStart);
+    const std::uint64_t ebpOuter = stack.Push(ebpStart);
+    stack.Push(s_.retOuter);
+    const std::uint64_t ebpMiddle = stack.Push(ebpOuter);
+    stack.Push(0);  // Middle's locals: zeros are no exception address
+    stack.Push(0);
+    stack.Push(s_.retMiddle);  // Middle called the null pointer
+    WalkRequest request = CrashRequest(stack, ebpMiddle);
+    request.exceptAddr = 0;
+    const WalkResult result = Walk(request);
+    std::vector<std::u16string> lines;
+    for (std::size_t at = 0, end = 0; end != std::u16string::npos; at = end + 2) {
+        end = result.text.find(u"\r\n", at);
+        lines.push_back(result.text.substr(at, end == std::u16string::npos ? end : end - at));
+    }
+    ASSERT_EQ(lines.size(), 4u) << std::string(result.text.begin(), result.text.end());
+    EXPECT_EQ(lines[0].substr(0, 8), u"00000000");
+    EXPECT_NE(lines[1].find(u"Middle"), std::u16string::npos);
+    EXPECT_NE(lines[2].find(u"Outer"), std::u16string::npos);
+    EXPECT_NE(lines[3].find(u"Start"), std::u16string::npos);
+    EXPECT_NE(result.blockCrc, result.firstValue);
+}
+
 TEST_F(Walk32Test, ShowingUglyItemsKeepsLinesWithoutSourceLine) {
     std::uint64_t framePointer = 0;
     const StackBuilder stack = CrashStack(framePointer);

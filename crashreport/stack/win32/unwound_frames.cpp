@@ -48,10 +48,12 @@ std::vector<std::uintptr_t> UnwindSlots(const CONTEXT& context, std::uintptr_t b
         const std::uintptr_t rsp = frame.Rsp;
         // Every read of the unwinding lies at or above the frame's stack pointer, inside the
         // stack; frames below the walked range are unwound through but not recorded.
-        if (frame.Rip == 0 || rsp < low || rsp + sizeof(void*) > top) break;
+        // The innermost frame may stand at address 0 (a call through a null pointer); the
+        // return address into its caller lies at the stack pointer.
+        if ((frame.Rip == 0 && depth > 0) || rsp < low || rsp + sizeof(void*) > top) break;
         auto at = [distance](std::uintptr_t address) { return *reinterpret_cast<const DWORD64*>(address + distance); };
         DWORD64 imageBase = 0;
-        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(frame.Rip, &imageBase, nullptr);
+        PRUNTIME_FUNCTION function = frame.Rip ? RtlLookupFunctionEntry(frame.Rip, &imageBase, nullptr) : nullptr;
         if (function && !FrameRegisterInStack(frame, imageBase, *function, top)) break;
         if (function) {
             void* handlerData = nullptr;
