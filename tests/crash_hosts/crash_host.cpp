@@ -189,6 +189,17 @@ void OnNullCall(ICrashException* exc, bool&) {
     LogThreadStack(exc, "thread $");
 }
 
+// A filter of the program's own, as many libraries install one: it notes the fault and says
+// "continue search" without calling the filter it replaced.
+LPTOP_LEVEL_EXCEPTION_FILTER filterBeforeOurs = nullptr;
+LONG WINAPI ProgramFilter(EXCEPTION_POINTERS* pointers) {
+    char line[64];
+    std::snprintf(line, sizeof line, "program filter|code=%08lx",
+                  static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionCode));
+    Log(line);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 struct EAbort : std::exception {
     const char* what() const noexcept override { return "quiet"; }
 };
@@ -699,6 +710,12 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         }
         UnregisterExceptionHandler(CatchOnHandlingThread);
         Log(std::string("late report handled=") + (late ? "1" : "0"));
+    }
+    if (scenario == "own-filter") {
+        filterBeforeOurs = SetUnhandledExceptionFilter(ProgramFilter);
+        RunThread(FaultingThread);
+        Log(std::string("own filter given back=") +
+            (SetUnhandledExceptionFilter(filterBeforeOurs) == ProgramFilter ? "1" : "0"));
     }
     if (scenario == "null-call") {
         RegisterExceptionHandler(OnNullCall, TSyncType::stDontSync, TExceptPhase::epMainPhase);

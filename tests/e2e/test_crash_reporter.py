@@ -56,7 +56,8 @@ class CrashReporterTest(unittest.TestCase):
     # The continuable scenarios besides the worker table, all in one process.
     batch_scenarios = ("images", "ten-threads", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
-                       "caught-on-handling-thread", "loader-lock", "pause-threads", "null-call")
+                       "caught-on-handling-thread", "loader-lock", "pause-threads", "null-call",
+                       "own-filter")
     # Runs whose own process start is what they test; a narrower variant may leave them out.
     separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box")
 
@@ -233,6 +234,16 @@ class CrashReporterTest(unittest.TestCase):
         # The crashed thread's stack crc tells this null call from others.
         self.assertEqual(len(crc), 3)
         self.assertNotEqual(crc[1], "00000000")
+
+    def test_a_filter_the_program_sets_runs_first_and_the_fault_is_still_reported(self):
+        lines = self.scenario_lines(self.batch, "own-filter")
+        self.assertIn("program filter|code=c0000005", lines)
+        exceptions = parse_log(lines)[0]
+        self.assertEqual([handled["class"] for handled in exceptions], ["EAccessViolation"])
+        self.assertLess(lines.index("program filter|code=c0000005"), lines.index(next(
+            line for line in lines if line.startswith("exception|"))))
+        self.assertIn("thread ended|exitCode=ffffffff", lines)
+        self.assertIn("own filter given back=1", lines)
 
     def test_a_report_plugin_that_faults_leaves_the_report_partial_and_the_program_goes_on(self):
         exceptions = self.scenario_exceptions(self.batch, "faulting-plugin")

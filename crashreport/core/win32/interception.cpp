@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cxxabi.h>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -68,6 +69,10 @@ bool InsideThreadFrame() {
     return HasFlag(insideThreadFrame) || HasFlag(insideWorkItem);
 }
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+// The filter the system would call without the crash reporter: the one installed before it,
+// or the one the program (or a library) set since. It is called first, not obeyed: a program
+// that sets its own filter must not switch the crash reporter off.
+std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> programFilter{nullptr};
 PVOID threadNameWatch = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 bool installed = false;
@@ -158,6 +163,10 @@ LONG WINAPI UnhandledExceptionFilterOfReporter(EXCEPTION_POINTERS* pointers) {
         ExitThread(0);
     }
     if (HasFlag(completingReport)) ExitThread(kThreadFrameResult);
+    if (LPTOP_LEVEL_EXCEPTION_FILTER filter = programFilter.load()) {
+        // The program's filter may mend the fault, as it would without the crash reporter.
+        if (filter(pointers) == EXCEPTION_CONTINUE_EXECUTION) return EXCEPTION_CONTINUE_EXECUTION;
+    }
     const bool canContinue = InsideThreadFrame() || !OnMainThread();
     if (code == EXCEPTION_STACK_OVERFLOW) {
         // What is left of this thread's stack is only enough to start a thread and wait.
@@ -253,6 +262,19 @@ void RedirectCRuntimeFailures() {
     }
 }
 
+// Takes the place of SetUnhandledExceptionFilter for every caller.
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetProgramFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+    return programFilter.exchange(filter);
+}
+
+void KeepProgramFiltersBehindOurs() {
+    programFilter = previousFilter;
+    void* inKernel32 = SystemEntry(L"kernel32.dll", "SetUnhandledExceptionFilter", SystemLibraryUse::IfLoaded);
+    void* inKernelBase = SystemEntry(L"kernelbase.dll", "SetUnhandledExceptionFilter", SystemLibraryUse::IfLoaded);
+    RedirectRoutine(inKernel32, reinterpret_cast<const void*>(&SetProgramFilter));
+    if (inKernelBase != inKernel32) RedirectRoutine(inKernelBase, reinterpret_cast<const void*>(&SetProgramFilter));
+}
+
 }  // namespace
 
 std::uint32_t RunThreadFrame(std::uint32_t (*procedure)(void*), void* parameter, bool isWorkItem) {
@@ -274,6 +296,7 @@ void InstallInterception() {
     if (installed) return;
     installed = true;
     previousFilter = SetUnhandledExceptionFilter(UnhandledExceptionFilterOfReporter);
+    KeepProgramFiltersBehindOurs();
     threadNameWatch = AddVectoredExceptionHandler(1, WatchThreadNames);
     previousTerminate = std::set_terminate(TerminateOfReporter);
     std::signal(SIGABRT, OnAbortSignal);
@@ -285,11 +308,11 @@ void InstallInterception() {
 void RemoveInterception() {
     if (!installed) return;
     installed = false;
-    SetUnhandledExceptionFilter(previousFilter);
+    UndoAllPatches();
+    SetUnhandledExceptionFilter(programFilter.exchange(nullptr));
     if (threadNameWatch) RemoveVectoredExceptionHandler(threadNameWatch);
     std::set_terminate(previousTerminate);
     std::signal(SIGABRT, SIG_DFL);
-    UndoAllPatches();
 }
 
 }  // namespace brevant::crashreport
