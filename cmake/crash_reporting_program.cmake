@@ -33,10 +33,10 @@ endfunction()
 
 function(brevant_add_crash_reporting_program name)
     # One self-contained file; the C++ runtime's raise, free, end-of-handler and pure-call
-    # entries go through the crash reporter.
+    # entries and the program's exit go through the crash reporter.
     set(runtime_options -static -static-libgcc -static-libstdc++
         -Wl,--wrap=__cxa_throw -Wl,--wrap=__cxa_free_exception -Wl,--wrap=__cxa_end_catch
-        -Wl,--wrap=__cxa_pure_virtual)
+        -Wl,--wrap=__cxa_pure_virtual -Wl,--wrap=exit)
     # Exports keep their plain names (qrxTraceProcess, not qrxTraceProcess@4) on i686.
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         list(APPEND runtime_options -Wl,--kill-at)

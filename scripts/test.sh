@@ -69,7 +69,12 @@ tier_readers() {
     done
     return $status
 }
-tier_win64() { python3 tests/e2e/run_win_tests.py 64; }
+tier_win64() {
+    status=0
+    python3 scripts/check_exit_registrations.py build/win64 build/win32 || status=1
+    python3 tests/e2e/run_win_tests.py 64 || status=1
+    return $status
+}
 tier_symbols() { python3 tests/symbols/symbol_oracle.py; }
 tier_e2e64() {
     python3 tests/harness/run_suite.py tests/e2e "test_launcher.py" "test_crash_reporter.py" "test_bug_report.py" \

@@ -888,8 +888,9 @@ OpcodeTables::OpcodeTables() {
 }
 
 const OpcodeTables& OpcodeTables::Get() {
-    static const OpcodeTables tables;
-    return tables;
+    // Never destroyed: a report may be made while the program's exit handlers run.
+    static const OpcodeTables* tables = new OpcodeTables;
+    return *tables;
 }
 
 }  // namespace brevant::x86

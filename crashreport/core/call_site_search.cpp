@@ -39,13 +39,14 @@ std::optional<std::uint64_t> TargetOf(const x86::MemoryReader& code, const x86::
 // Instructions that do nothing, as hot-patchable entries start with them (mov edi,edi;
 // push ebp; mov ebp,esp; pop ebp; lea rsp,[rsp+0]; nop).
 bool DoesNothing(const x86::MemoryReader& code, const x86::Instruction& instruction) {
-    static const std::vector<std::vector<std::uint8_t>> kNeutral = {
+    // Never destroyed, as everything the handling reaches: it may run while the program ends.
+    static const auto* kNeutral = new std::vector<std::vector<std::uint8_t>>{
         {0x8B, 0xFF}, {0x89, 0xFF}, {0x55}, {0x8B, 0xEC}, {0x89, 0xE5}, {0x5D}, {0x90}, {0x66, 0x90},
         {0x8D, 0xA4, 0x24, 0, 0, 0, 0}, {0x48, 0x8D, 0xA4, 0x24, 0, 0, 0, 0}, {0x8D, 0x64, 0x24, 0},
         {0x48, 0x8D, 0x64, 0x24, 0}};
     std::uint8_t bytes[x86::kMaxInstructionLength] = {};
     if (instruction.length > sizeof(bytes) || !code.Read(instruction.address, bytes, instruction.length)) return false;
-    return std::any_of(kNeutral.begin(), kNeutral.end(), [&](const std::vector<std::uint8_t>& neutral) {
+    return std::any_of(kNeutral->begin(), kNeutral->end(), [&](const std::vector<std::uint8_t>& neutral) {
         return neutral.size() == instruction.length && std::equal(neutral.begin(), neutral.end(), bytes);
     });
 }

@@ -29,7 +29,8 @@ struct DefaultEntry {
 };
 
 const std::vector<SettingsProperty>& Table() {
-    static const std::vector<SettingsProperty> table = [] {
+    // Never destroyed: settings are read while the program ends too.
+    static const auto* table = new std::vector<SettingsProperty>([] {
         const DefaultEntry entries[] = {
             {"Enabled", Boolean(false)},
             {"NoSettings", Boolean(true)},
@@ -175,8 +176,8 @@ const std::vector<SettingsProperty>& Table() {
             properties.push_back({entry.name, entry.value.typ, entry.value.vBool, entry.value.vInt, entry.value.vStr});
         }
         return properties;
-    }();
-    return table;
+    }());
+    return *table;
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ std::vector<DetailsColumn> NamedColumns(std::u16string_view headerLine) {
 
 DetailsPresentation PresentGeneral(std::u16string_view text) {
     // The header lines are tab-separated already; values may hold aligned spaces.
-    static const std::vector<int> kNoBreaks;
-    return ListWithBreaks(std::u16string(text), u"description|value", &kNoBreaks, false);
+    static const auto* kNoBreaks = new std::vector<int>;  // never destroyed: the box may stand at exit
+    return ListWithBreaks(std::u16string(text), u"description|value", kNoBreaks, false);
 }
 
 DetailsPresentation PresentRegisters(std::u16string_view text) {
@@ -128,8 +128,8 @@ DetailsPresentation PresentRegisters(std::u16string_view text) {
 }
 
 DetailsPresentation PresentDump(std::u16string_view text) {
-    static const std::vector<int> kDumpBreaks = {10, 61};
-    return ListWithBreaks(std::u16string(text), u"address|data - hexadecimal|data - chars", &kDumpBreaks, true);
+    static const auto* kDumpBreaks = new std::vector<int>{10, 61};
+    return ListWithBreaks(std::u16string(text), u"address|data - hexadecimal|data - chars", kDumpBreaks, true);
 }
 
 DetailsPresentation PresentModules(std::u16string_view text) {

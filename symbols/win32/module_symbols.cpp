@@ -55,13 +55,14 @@ const void* ModuleOfAddress(std::uintptr_t address) {
 }
 
 const SymbolStore* ModuleSymbolStore(const void* module) {
-    static std::mutex lock;
-    // Entries are never removed, so a pointer handed out stays valid; nullptr marks "none".
-    static std::map<const void*, std::unique_ptr<SymbolStore>> stores;
+    // Entries are never removed, so a pointer handed out stays valid; nullptr marks "none". The
+    // table and its lock are never destroyed either: reports may be made while the program ends.
+    static auto* lock = new std::mutex;
+    static auto* stores = new std::map<const void*, std::unique_ptr<SymbolStore>>;
     if (!module) return nullptr;
     try {
-        std::lock_guard guard(lock);
-        auto [place, inserted] = stores.try_emplace(module);
+        std::lock_guard guard(*lock);
+        auto [place, inserted] = stores->try_emplace(module);
         if (inserted) {
             if (auto store = LoadStore(static_cast<HMODULE>(const_cast<void*>(module)))) {
                 place->second = std::make_unique<SymbolStore>(std::move(*store));

@@ -711,6 +711,14 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         UnregisterExceptionHandler(CatchOnHandlingThread);
         Log(std::string("late report handled=") + (late ? "1" : "0"));
     }
+    // Failures while the program ends, after main returned.
+    if (scenario == "atexit-fault") std::atexit([] { *Nowhere() = 6; });
+    if (scenario == "destructor-fault") {
+        struct FaultsWhenDestroyed {
+            ~FaultsWhenDestroyed() { *Nowhere() = 7; }
+        };
+        static FaultsWhenDestroyed destroyedAtExit;
+    }
     if (scenario == "own-filter") {
         filterBeforeOurs = SetUnhandledExceptionFilter(ProgramFilter);
         RunThread(FaultingThread);

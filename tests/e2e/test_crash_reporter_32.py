@@ -38,6 +38,7 @@ class CrashReporter32Test(every_way.CrashReporterTest):
                        "sync-pumping", "sync-blocked", "calibration", "loader-lock", "caught-on-handling-thread")
     if not EMULATED:
         batch_scenarios += ("exhausted-heap",)
+    exit_scenarios = ()
     separate_runs = ("freeze", "restart")
 
     def test_an_exception_on_an_exhausted_heap_is_handled_and_the_program_goes_on(self):

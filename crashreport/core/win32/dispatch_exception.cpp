@@ -32,6 +32,7 @@ HandlingThread handling;
 // One writer at a time, so that two requests never interleave in the pipe.
 SRWLOCK pipeWriteLock = SRWLOCK_INIT;
 std::atomic<bool> mainThreadFiringHandlers{false};
+std::atomic<DWORD> exitingThread{0};
 // The event of the request being handled, for a replacement thread to set.
 std::atomic<HANDLE> requestBeingHandled{nullptr};
 
@@ -154,6 +155,10 @@ void SetMainThreadFiringHandlers(bool firing) {
     mainThreadFiringHandlers = firing;
 }
 
+void NoteExitingThread(DWORD threadId) {
+    exitingThread = threadId;
+}
+
 DWORD HandlingThreadId() {
     return handling.threadId;
 }
@@ -197,8 +202,8 @@ void DispatchException(const DispatchArguments& arguments) {
         HandleRequest request;
         FillRequest(request, completed, object, address, context);
         PauseFreezeWatch();
-        if (LoaderLockHeld(kLoaderLockWaitMs))
-            ProcessRequest(request);  // no thread switch while the loader is busy
+        if (self == exitingThread || LoaderLockHeld(kLoaderLockWaitMs))
+            ProcessRequest(request);  // no thread switch while this thread holds a lock the handling may need
         else
             HandOver(request, arguments.exceptionCode);
         ResumeFreezeWatch();

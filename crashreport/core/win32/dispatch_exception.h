@@ -44,4 +44,10 @@ void ReplaceFailedHandlingThread();
 // Set while handlers run on the main thread through the synchronised call.
 void SetMainThreadFiringHandlers(bool firing);
 
+// The thread that runs the program's exit handlers and static destructors holds the C
+// runtime's exit lock meanwhile, and the handling may need it (a first use of a static
+// registers its destructor): exceptions of that thread are handled on it, as under the
+// loader lock.
+void NoteExitingThread(DWORD threadId);
+
 }  // namespace brevant::crashreport

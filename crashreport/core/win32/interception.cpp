@@ -373,6 +373,12 @@ void __wrap___cxa_end_catch() {
     __real___cxa_end_catch();
 }
 
+[[noreturn]] void __real_exit(int code);
+[[noreturn]] void __wrap_exit(int code) {
+    NoteExitingThread(GetCurrentThreadId());
+    __real_exit(code);
+}
+
 [[noreturn]] void __wrap___cxa_pure_virtual() {
     OnPureCall();
 }

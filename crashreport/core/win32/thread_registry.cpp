@@ -36,7 +36,8 @@ RegistryBlock* registry = nullptr;
 bool startingUp = true;
 
 const CodePage& SystemCodePage() {
-    static const CodePage codePage{
+    // Never destroyed: thread texts may be made while the program ends.
+    static const CodePage* codePage = new CodePage{
         [](std::u16string_view text) -> std::optional<std::string> {
             if (text.empty()) return std::string();
             std::wstring wide = ToWide(text);
@@ -57,7 +58,7 @@ const CodePage& SystemCodePage() {
             return FromWide(wide);
         },
     };
-    return codePage;
+    return *codePage;
 }
 
 // Strings and nodes live on the process heap, so that any module may free them.
