@@ -713,6 +713,7 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     }
     // Failures while the program ends, after main returned.
     if (scenario == "atexit-fault") std::atexit([] { *Nowhere() = 6; });
+    if (scenario == "atexit-throw") std::atexit([] { throw std::runtime_error("failed at exit"); });
     if (scenario == "destructor-fault") {
         struct FaultsWhenDestroyed {
             ~FaultsWhenDestroyed() { *Nowhere() = 7; }

@@ -58,8 +58,11 @@ class CrashReporterTest(unittest.TestCase):
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
                        "caught-on-handling-thread", "loader-lock", "pause-threads", "null-call",
                        "own-filter")
-    # Faults in the program's exit handlers and static destructors, each in a process of its own.
-    exit_scenarios = ("atexit-fault", "destructor-fault")
+    # Failures in the program's exit handlers and static destructors, each in a process of its
+    # own: scenario, class, message.
+    exit_scenarios = (("atexit-fault", "EAccessViolation", ACCESS_VIOLATION),
+                      ("destructor-fault", "EAccessViolation", ACCESS_VIOLATION),
+                      ("atexit-throw", "runtime_error", re.escape("failed at exit.")))
     # Runs whose own process start is what they test; a narrower variant may leave them out.
     separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box")
 
@@ -76,7 +79,7 @@ class CrashReporterTest(unittest.TestCase):
         jobs = {"batch": lambda: hosts.run(*continuable)}
         for scenario, _, _, _ in cls.fatal_scenarios:
             jobs[scenario] = lambda scenario=scenario: hosts.run(scenario)
-        for scenario in cls.exit_scenarios:
+        for scenario, _, _ in cls.exit_scenarios:
             jobs[scenario] = lambda scenario=scenario: hosts.run(scenario, timeout=120)
         optional = {
             "main-eabort": lambda: hosts.run("main-eabort"),
@@ -148,14 +151,14 @@ class CrashReporterTest(unittest.TestCase):
                 self.assertTrue(run.has("started|activeBeforeMain=1"))
 
     def test_faults_while_the_program_ends_are_reported_on_the_ending_thread_and_close_it(self):
-        for scenario in self.exit_scenarios:
+        for scenario, cls, message in self.exit_scenarios:
             with self.subTest(scenario=scenario):
                 run = self.results[scenario]
                 self.assertEqual(run.exit_code, 1, run.lines[-5:])
                 self.assertTrue(run.has("end of main"))
                 self.assertEqual(len(run.exceptions), 1, run.lines)
                 handled = run.exceptions[0]
-                self.assert_handled_once(handled, "EAccessViolation", ACCESS_VIOLATION, EXCEPT_PROC, False)
+                self.assert_handled_once(handled, cls, message, EXCEPT_PROC, False)
                 self.assertEqual((handled["mainThread"], handled["onCrashedThread"]), ("1", "1"))
                 self.assertEqual(handled.actions, [CLOSE] + SAVED)
 

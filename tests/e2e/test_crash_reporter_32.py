@@ -38,7 +38,7 @@ class CrashReporter32Test(every_way.CrashReporterTest):
                        "sync-pumping", "sync-blocked", "calibration", "loader-lock", "caught-on-handling-thread")
     if not EMULATED:
         batch_scenarios += ("exhausted-heap",)
-    exit_scenarios = ()
+    exit_scenarios = [row for row in every_way.CrashReporterTest.exit_scenarios if row[0] == "atexit-throw"]
     separate_runs = ("freeze", "restart")
 
     def test_an_exception_on_an_exhausted_heap_is_handled_and_the_program_goes_on(self):
