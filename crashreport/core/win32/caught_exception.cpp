@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "crashreport/core/win32/dispatch_exception.h"
+#include "crashreport/core/win32/exception_objects.h"
 #include "crashreport/core/win32/raise_records.h"
 
 namespace brevant::crashreport {
@@ -23,7 +24,7 @@ struct CaughtException {
 std::unique_ptr<CaughtException> DescribeCaughtException(TExceptSource source) {
     auto caught = std::make_unique<CaughtException>();
     caught->keeper = std::current_exception();
-    void* object = *reinterpret_cast<void**>(&caught->keeper);
+    void* object = ThrownObjectOf(caught->keeper);
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (!object || !type) return nullptr;
     DispatchArguments& arguments = caught->arguments;

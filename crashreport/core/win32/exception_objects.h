@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <typeinfo>
 
@@ -13,6 +14,11 @@
 #include "crashreport/core/crash_exception.h"
 
 namespace brevant::crashreport {
+
+// The thrown object an exception pointer holds (the C++ runtime keeps only its address there).
+inline void* ThrownObjectOf(const std::exception_ptr& held) {
+    return *reinterpret_cast<void* const*>(&held);
+}
 
 // The thrown object's description. type may be null: then the object is taken for a
 // polymorphic one and its type found through its virtual table, if it has a valid one.

@@ -201,8 +201,7 @@ LONG WINAPI WatchThreadNames(EXCEPTION_POINTERS* pointers) {
     DispatchArguments arguments;
     if (const std::type_info* type = abi::__cxa_current_exception_type()) {
         // An exception nothing caught: the runtime calls this before any frame is unwound.
-        std::exception_ptr current = std::current_exception();
-        arguments.object = *reinterpret_cast<void**>(&current);
+        arguments.object = ThrownObjectOf(std::current_exception());
         arguments.objectType = type;
         arguments.source = EscapeSource();
         arguments.canContinue = InsideThreadFrame() || !OnMainThread();
@@ -354,8 +353,7 @@ void __wrap___cxa_end_catch() {
     if (!ProcessHandlerLists().Empty(HandlerEvent::hidden) && !HasFlag(reportingHidden) &&
         std::uncaught_exceptions() == 0 && GetCurrentThreadId() != HandlingThreadId()) {
         SetFlag(reportingHidden, true);
-        std::exception_ptr current = std::current_exception();
-        void* object = *reinterpret_cast<void**>(&current);
+        void* object = ThrownObjectOf(std::current_exception());
         const std::type_info* type = abi::__cxa_current_exception_type();
         if (object && type && !WasReported(object)) {
             DispatchArguments arguments;
