@@ -2,13 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/win32/own_memory.h"
 
 namespace brevant {
 
-bool LoaderLockHeld(DWORD limitMs) {
-    // The process environment block, and in it the loader lock and the environment lock.
+namespace {
+
+// Whether the loader lock or the environment lock (both kept in the process environment
+// block) is owned by the thread "owner" says yes to.
+template <typename Owner>
+bool LockOwnedBy(Owner owner) {
     const std::uint8_t* peb = nullptr;
 #if defined(__x86_64__)
     __asm__("movq %%gs:0x60, %0" : "=r"(peb));
@@ -17,15 +22,27 @@ bool LoaderLockHeld(DWORD limitMs) {
     __asm__("movl %%fs:0x30, %0" : "=r"(peb));
     const std::size_t loaderLockAt = 0xA0, environmentLockAt = 0x1C;
 #endif
-    auto owned = [&](std::size_t at) {
+    for (std::size_t at : {loaderLockAt, environmentLockAt}) {
         const auto* lock = *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + at);
-        return IsReadable(lock, sizeof(*lock)) && lock->OwningThread != nullptr;
-    };
+        if (!IsReadable(lock, sizeof(*lock)) || lock->OwningThread == nullptr) continue;
+        if (owner(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(lock->OwningThread)))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LoaderLockHeld(DWORD limitMs) {
     for (DWORD waited = 0;; waited += 10) {
-        if (!owned(loaderLockAt) && !owned(environmentLockAt)) return false;
+        if (!LockOwnedBy([](DWORD) { return true; })) return false;
         if (waited >= limitMs) return true;
         Sleep(10);
     }
+}
+
+bool LoaderLockHeldHere() {
+    const DWORD self = GetCurrentThreadId();
+    return LockOwnedBy([self](DWORD owner) { return owner == self; });
 }
 
 }  // namespace brevant

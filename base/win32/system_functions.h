@@ -192,6 +192,7 @@ const User32Functions* LoadedUser32();
     X(gdi32, EndDoc)                    \
     X(gdi32, EndPage)                   \
     X(gdi32, GdiFlush)                  \
+    X(gdi32, GetCurrentObject)          \
     X(gdi32, GetDeviceCaps)             \
     X(gdi32, GetObjectW)                \
     X(gdi32, GetRgnBox)                 \

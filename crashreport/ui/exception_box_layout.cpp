@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "crashreport/ui/text_wrapping.h"
+
 namespace brevant::crashreport {
 
 namespace {
@@ -141,8 +143,10 @@ BoxLayout LayOutExceptionBox(const BoxLayoutInput& input, const TextMeasure& mea
     const Reach reach = WidthNeeds(input, layout);
     if (input.withIcon) layout.icon = PixelRect{9, 10, kBoxIconSide, kBoxIconSide};
 
-    PixelSize text =
-        measure.WrappedSize(input.message, std::max(reach.needed, kBoxNarrowestWrapWidth) - reach.reserved);
+    const WrappedText wrapped =
+        WrapText(input.message, std::max(reach.needed, kBoxNarrowestWrapWidth) - reach.reserved, measure);
+    layout.messageText = wrapped.Joined();
+    PixelSize text = wrapped.size;
     text.width = std::min(text.width, input.screen.width * 2 / 3);
     layout.client.width = std::max(reach.needed, text.width + reach.reserved);
     if (input.withDetails)

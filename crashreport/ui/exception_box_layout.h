@@ -56,6 +56,7 @@ struct BoxLayout {
     PerBoxButton<std::optional<PixelRect>> buttons;  // the windows of the shown buttons
     std::optional<PixelRect> icon;
     PixelRect message;
+    std::u16string messageText;  // the message broken into the lines it is shown in
     std::optional<PixelRect> details;  // the tab control, when the report is shown
     PixelSize client;
 };

@@ -11,11 +11,15 @@ namespace brevant::crashreport {
 class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
-    // The width of the text on one line.
+    // The width of a caption on one line; an "&" marks its access key and takes no room.
     virtual int LineWidth(std::u16string_view text) const = 0;
-    // The text broken at words into lines no wider than the width (a word wider than that
-    // stays whole), and the size those lines take.
-    virtual PixelSize WrappedSize(std::u16string_view text, int width) const = 0;
+    // The width of plain text on one line, every character drawn as it stands.
+    virtual int TextWidth(std::u16string_view text) const = 0;
+    // How far plain text on one line reaches when drawn: a system may draw a line a few pixels
+    // wider than its characters measure.
+    virtual int DrawnWidth(std::u16string_view text) const { return TextWidth(text); }
+    // The height of one line of text.
+    virtual int LineHeight() const = 0;
 };
 
 }  // namespace brevant::crashreport

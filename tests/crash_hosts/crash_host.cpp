@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,8 +59,38 @@ namespace {
 std::string& logPath = *new std::string;
 std::mutex logLock;
 DWORD mainThreadId = 0;
-std::atomic<int> handling{0};
-std::atomic<int> overlaps{0};
+// The exceptions between their first phase and the end of their handling. A set, not a count:
+// an earlier report may complete while a later one is handled.
+class HandlingNow {
+public:
+    void Begin(ICrashException* exc) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!exceptions_.empty()) ++overlaps_;
+        exceptions_.insert(exc);
+    }
+    void End(ICrashException* exc) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        exceptions_.erase(exc);
+    }
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        exceptions_.clear();
+    }
+    bool Idle() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return exceptions_.empty();
+    }
+    int Overlaps() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return overlaps_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<ICrashException*> exceptions_;
+    int overlaps_ = 0;
+};
+HandlingNow handling;
 
 // A null pointer the compiler cannot see, so that writing through it stays a real write (a
 // write through a known null pointer may be compiled into a trap instruction instead).
@@ -97,23 +128,21 @@ std::string Describe(ICrashException* exc) {
 
 // One line per exception, at its first phase; the later phases are counted.
 void OnQuickFiltering(ICrashException* exc, bool&) {
-    if (handling.fetch_add(1) != 0) ++overlaps;
+    handling.Begin(exc);
     Log("exception|" + Describe(exc));
 }
 void OnMainPhase(ICrashException*, bool&) {
     Log("phase=2");
 }
-std::atomic<ICrashException*> postProcessed{nullptr};
 void OnPostProcessing(ICrashException* exc, bool&) {
     Log("phase=" + std::to_string(static_cast<int>(exc->GetPhase())));
-    postProcessed = exc;
-    handling.fetch_sub(1);
+    handling.End(exc);
 }
 // After post-processing when the report completes later; instead of it when the report was
 // complete before. The handling ends with whichever comes first.
 void OnCompleteReport(ICrashException* exc, bool&) {
     Log("phase=" + std::to_string(static_cast<int>(exc->GetPhase())));
-    if (postProcessed.exchange(nullptr) != exc) handling.fetch_sub(1);
+    handling.End(exc);
 }
 HANDLE reportSaved = nullptr;  // set after the last action of an automatic save
 void OnAction(TExceptAction action, ICrashException*, bool&) {
@@ -282,7 +311,7 @@ void TenThreadsAtOnce() {
     SetEvent(start);
     WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
     for (HANDLE thread : threads) CloseHandle(thread);
-    Log("ten threads ended|overlaps=" + std::to_string(overlaps.load()));
+    Log("ten threads ended|overlaps=" + std::to_string(handling.Overlaps()));
 }
 
 // The main thread keeps pumping messages while a worker fails, as a program with windows does.
@@ -704,7 +733,7 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         RegisterExceptionHandler(CatchOnHandlingThread, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         RunThread(ThrowingThread);
         bool late = WaitForSingleObject(lateReportHandled, 60000) == WAIT_OBJECT_0;
-        for (int waited = 0; late && handling.load() != 0; waited += 10) {
+        for (int waited = 0; late && !handling.Idle(); waited += 10) {
             late = waited < 60000;  // until its post-processing ends too
             Sleep(10);
         }
@@ -741,7 +770,7 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         RegisterExceptionHandler(FaultingHandler, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         RunThread(ThrowingThread);
         UnregisterExceptionHandler(FaultingHandler);
-        handling = 0;  // that handling never reached its post-processing
+        handling.Forget();  // that handling never reached its post-processing
         Log("after the faulting handler");
         RunThread(FaultingThread);
     }

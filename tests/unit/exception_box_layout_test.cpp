@@ -70,6 +70,8 @@ TEST(ExceptionBoxLayout, TheIconTakesRoomAndAShortMessageStandsBesideItsMiddle) 
     input.message = std::u16string(80, u'x') + u" " + std::u16string(80, u'y');  // wraps at 664 - 233
     const BoxLayout tall = LayOut(input);
     EXPECT_EQ(tall.message, (PixelRect{51, 12, 480, 26}));
+    // The box shows the lines as they were broken here.
+    EXPECT_EQ(tall.messageText, std::u16string(80, u'x') + u"\r\n" + std::u16string(80, u'y'));
     EXPECT_EQ(tall.buttons[bContinueApplication]->top, 7);  // 26 + 5 - 26 = 5, kept at 7
     EXPECT_EQ(tall.buttons[bCloseApplication]->top, 59);
 }

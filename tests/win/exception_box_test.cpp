@@ -202,6 +202,54 @@ PixelRect ClientRectOf(HWND child, HWND box) {
             static_cast<int>(r.bottom - r.top)};
 }
 
+// How far the line reaches, drawn in the font on a canvas with room to spare: the last column
+// with ink.
+int InkEnd(HDC like, const std::wstring& line) {
+    HDC canvas = CreateCompatibleDC(like);
+    HBITMAP bitmap = CreateCompatibleBitmap(like, 2000, 40);
+    HGDIOBJ oldBitmap = SelectObject(canvas, bitmap);
+    HGDIOBJ oldFont = SelectObject(canvas, GetCurrentObject(like, OBJ_FONT));
+    RECT all{0, 0, 2000, 40};
+    FillRect(canvas, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTextW(canvas, line.c_str(), static_cast<int>(line.size()), &all, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    int end = 0;
+    for (int x = 0; x < 2000; ++x)
+        for (int y = 0; y < 40; ++y)
+            if (GetRValue(GetPixel(canvas, x, y)) < 128) end = x + 1;
+    SelectObject(canvas, oldFont);
+    SelectObject(canvas, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(canvas);
+    return end;
+}
+
+// Every line of a text control, as its font measures it and as it draws it, fits inside it:
+// nothing is cut off.
+void ExpectTextFits(HWND control) {
+    RECT client;
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const std::wstring text = TextOf(control);
+    int height = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(start, end - start);
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        RECT r{0, 0, 0, 0};
+        DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &r,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+        EXPECT_LE(r.right, client.right);
+        EXPECT_LE(InkEnd(dc, line), client.right);
+        height += r.bottom;
+        start = end + 2;
+    }
+    EXPECT_LE(height, client.bottom);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+}
+
 HWND FocusOf(HWND box) {
     return FocusedChild(box);
 }
@@ -294,6 +342,7 @@ TEST(ExceptionBox, TheFullBoxStandsAsLaidOutAndAClickOnContinueGoesOn) {
     HWND message = MessageOf(box);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(ClientRectOf(message, box), expected.message);
+    ExpectTextFits(message);
 
     ClickInTheMiddle(ButtonCaptioned(box, captions[bContinueApplication]));
     ASSERT_TRUE(running.WaitForEnd());
@@ -391,8 +440,8 @@ TEST(ExceptionBox, AnExceptionThatCannotContinueDisablesContinueAndTheSimpleBoxC
     HWND message = MessageOf(box);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(ClientRectOf(message, box), expected.message);
-    const std::u16string shown = BreakMessageIntoSentences(exc->GetExceptMessage());
-    EXPECT_EQ(TextOf(message), std::wstring(shown.begin(), shown.end()));
+    EXPECT_EQ(TextOf(message), std::wstring(expected.messageText.begin(), expected.messageText.end()));
+    ExpectTextFits(message);
     SetForegroundWindow(box);
     LetWindowsSettle(2);
     PressKeys({VK_RETURN});

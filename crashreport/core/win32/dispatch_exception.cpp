@@ -202,7 +202,7 @@ void DispatchException(const DispatchArguments& arguments) {
         HandleRequest request;
         FillRequest(request, completed, object, address, context);
         PauseFreezeWatch();
-        if (self == exitingThread || LoaderLockHeld(kLoaderLockWaitMs))
+        if (self == exitingThread || LoaderLockHeldHere())
             ProcessRequest(request);  // no thread switch while this thread holds a lock the handling may need
         else
             HandOver(request, arguments.exceptionCode);

@@ -246,7 +246,8 @@ void TExceptionBox::CreateWindows(const BoxLayout& layout, DWORD, DWORD) {
         FIcoWnd = child(L"Button", u"", BS_OWNERDRAW | WS_DISABLED, *layout.icon, 0);
         Gui().SetWindowLongW(FIcoWnd, kUserData, kBoxIconImage);
     }
-    FText = child(L"Static", FContent.message, SS_NOPREFIX, layout.message, 0);
+    // The lines as the layout broke them: no wrapping of the control's own.
+    FText = child(L"Static", layout.messageText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, layout.message, 0);
 
     bool focusGiven = false;
     for (int b = 0; b < kBoxButtonCount; ++b) {

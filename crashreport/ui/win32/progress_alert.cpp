@@ -70,9 +70,12 @@ private:
     }
     void UpdateBar();
     void UpdateLabel() {
-        if (FLabel) Gui().SetWindowTextW(FLabel, Wide(FAreas.CurrentText()));
+        if (FLabel) Gui().SetWindowTextW(FLabel, Wide(LabelLines()));
     }
+    static constexpr int kLabelWrapWidth = 420;
     std::vector<PixelSize> MeasureLabelTexts();
+    // The current text broken into the lines the label shows: no wrapping of the control's own.
+    std::u16string LabelLines() const;
     int ClaimCornerSlot();
 
     HWND FParentWindow = nullptr;
@@ -88,14 +91,13 @@ private:
 };
 
 std::vector<PixelSize> TIProgressAlert::MeasureLabelTexts() {
-    HDC dc = Gui().CreateCompatibleDC(nullptr);
-    HGDIOBJ oldFont = Gui().SelectObject(dc, FFont);
-    const DcTextMeasure measure(dc);
     std::vector<PixelSize> sizes;
-    for (const std::u16string& text : FAreas.TextsFromCurrent()) sizes.push_back(measure.WrappedSize(text, 420));
-    Gui().SelectObject(dc, oldFont);
-    Gui().DeleteDC(dc);
+    for (const std::u16string& text : FAreas.TextsFromCurrent()) sizes.push_back(WrapInFont(FFont, text, kLabelWrapWidth).size);
     return sizes;
+}
+
+std::u16string TIProgressAlert::LabelLines() const {
+    return WrapInFont(FFont, FAreas.CurrentText(), kLabelWrapWidth).Joined();
 }
 
 // The first corner slot no other progress window holds, kept until the window closes; -1 when
@@ -149,7 +151,7 @@ void TIProgressAlert::Show(HWND parentWindow, bool activate) {
                                      r.height, FMainWnd, nullptr, GetModuleHandleW(nullptr), nullptr);
     };
     if (layout.withIcon) FBmpWnd = child(L"BUTTON", L"", WS_DISABLED | BS_OWNERDRAW, geometry.icon);
-    FLabel = child(L"STATIC", Wide(FAreas.CurrentText()), SS_NOPREFIX, geometry.label);
+    FLabel = child(L"STATIC", Wide(LabelLines()), SS_LEFTNOWORDWRAP | SS_NOPREFIX, geometry.label);
     Gui().SendMessageW(FLabel, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
     FBar = child(PROGRESS_CLASSW, L"", 0, geometry.bar);
     Gui().SendMessageW(FBar, PBM_SETRANGE32, 0, 1000);

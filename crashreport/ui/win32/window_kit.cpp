@@ -1,5 +1,8 @@
 #include "crashreport/ui/win32/window_kit.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/ui/image_blending.h"
@@ -66,18 +69,80 @@ void RemoveSizingCommands(HWND window) {
     }
 }
 
-int DcTextMeasure::LineWidth(std::u16string_view text) const {
+namespace {
+
+// Plain text as a static control shows it.
+constexpr UINT kAsTextControlsDraw = DT_NOPREFIX | DT_EXPANDTABS;
+// Lines wider than a screen are not drawn to find their end.
+constexpr int kWidestInkTest = 8192;
+
+RECT SingleLineRect(HDC dc, std::u16string_view text, UINT flags) {
     RECT r{0, 0, 0, 0};
-    Gui().DrawTextW(dc_, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &r,
-                    DT_CALCRECT | DT_SINGLELINE);
+    Gui().DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &r,
+                    DT_CALCRECT | DT_SINGLELINE | flags);
+    return r;
+}
+
+}  // namespace
+
+int DcTextMeasure::LineWidth(std::u16string_view text) const {
+    const RECT r = SingleLineRect(dc_, text, 0);
     return static_cast<int>(r.right - r.left);
 }
 
-PixelSize DcTextMeasure::WrappedSize(std::u16string_view text, int width) const {
-    RECT r{0, 0, width, 0};
-    Gui().DrawTextW(dc_, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &r,
-                    DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    return {static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)};
+int DcTextMeasure::TextWidth(std::u16string_view text) const {
+    const RECT r = SingleLineRect(dc_, text, kAsTextControlsDraw);
+    return static_cast<int>(r.right - r.left);
+}
+
+int DcTextMeasure::DrawnWidth(std::u16string_view text) const {
+    const int measured = TextWidth(text);
+    if (measured <= 0 || measured > kWidestInkTest) return measured;
+    // Drawn on a white canvas with room to spare; the last column with ink ends the text.
+    const int width = measured + measured / 8 + 16, height = LineHeight();
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC canvas = Gui().CreateCompatibleDC(dc_);
+    HBITMAP bitmap = canvas ? Gui().CreateDIBSection(canvas, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    int inkEnd = 0;
+    if (bitmap) {
+        HGDIOBJ oldBitmap = Gui().SelectObject(canvas, bitmap);
+        HGDIOBJ oldFont = Gui().SelectObject(canvas, Gui().GetCurrentObject(dc_, OBJ_FONT));
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        std::fill(pixels, pixels + static_cast<std::size_t>(width) * height, 0xFFFFFFFFu);
+        Gui().SetTextColor(canvas, 0);
+        Gui().SetBkMode(canvas, TRANSPARENT);
+        RECT area{0, 0, width, height};
+        Gui().DrawTextW(canvas, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &area,
+                        DT_SINGLELINE | DT_NOCLIP | kAsTextControlsDraw);
+        Gui().GdiFlush();
+        for (int x = width - 1; x >= 0 && inkEnd == 0; --x)
+            for (int y = 0; y < height; ++y)
+                if ((pixels[static_cast<std::size_t>(y) * width + x] & 0xFF) < 0x80) {
+                    inkEnd = x + 1;
+                    break;
+                }
+        Gui().SelectObject(canvas, oldFont);
+        Gui().SelectObject(canvas, oldBitmap);
+        Gui().DeleteObject(bitmap);
+    }
+    if (canvas) Gui().DeleteDC(canvas);
+    return std::max(measured, inkEnd);
+}
+
+int DcTextMeasure::LineHeight() const {
+    const RECT r = SingleLineRect(dc_, u"Ag", DT_NOPREFIX);
+    return static_cast<int>(r.bottom - r.top);
+}
+
+WrappedText WrapInFont(HFONT font, std::u16string_view text, int width) {
+    HDC dc = Gui().CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = Gui().SelectObject(dc, font);
+    WrappedText wrapped = WrapText(text, width, DcTextMeasure(dc));
+    Gui().SelectObject(dc, oldFont);
+    Gui().DeleteDC(dc);
+    return wrapped;
 }
 
 }  // namespace brevant::crashreport

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crashreport/ui/text_measure.h"
+#include "crashreport/ui/text_wrapping.h"
 
 namespace brevant::crashreport {
 
@@ -31,15 +32,20 @@ void DrawImageOnFace(HDC dc, const RECT& area, const std::vector<std::uint8_t>& 
 void RemoveSizingCommands(HWND window);
 
 // Measures in the device context's selected font: one-line captions with their "&" prefixes
-// as drawn, wrapped texts as they are (shown without prefixes).
+// as drawn, plain texts as they are (tabs expanded, as text controls show them).
 class DcTextMeasure : public TextMeasure {
 public:
     explicit DcTextMeasure(HDC dc) : dc_(dc) {}
     int LineWidth(std::u16string_view text) const override;
-    PixelSize WrappedSize(std::u16string_view text, int width) const override;
+    int TextWidth(std::u16string_view text) const override;
+    int DrawnWidth(std::u16string_view text) const override;
+    int LineHeight() const override;
 
 private:
     HDC dc_;
 };
+
+// The text wrapped at the width in the font, measured on a memory device context.
+WrappedText WrapInFont(HFONT font, std::u16string_view text, int width);
 
 }  // namespace brevant::crashreport
