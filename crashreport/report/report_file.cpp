@@ -1,5 +1,7 @@
 #include "crashreport/report/report_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/path_names.h"
@@ -82,29 +84,35 @@ std::u16string DuplicateKey(const std::u16string& report, const ReportFileRules&
     }
 }
 
-// Cuts the first stored duplicate of the report (searching from the end) and hands its count on.
+// Where the key stands in the stored reports, first to last. A forward search: it finds the
+// needle's first character at machine speed, which a search from the end does not.
+std::vector<std::size_t> KeyPlaces(const std::string& stored, const std::string& needle) {
+    std::vector<std::size_t> places;
+    for (std::size_t hit = stored.find(needle); hit != std::string::npos; hit = stored.find(needle, hit + 1))
+        places.push_back(hit);
+    return places;
+}
+
+// Cuts the newest stored duplicate of the report and hands its count on.
 void DropDuplicate(std::string& stored, std::u16string& report, const std::u16string& key) {
-    const std::string needle = ": " + ToUtf8(key);
-    std::size_t hit = stored.rfind(needle);
-    while (hit != std::string::npos) {
+    const std::vector<std::size_t> places = KeyPlaces(stored, ": " + ToUtf8(key));
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        const std::size_t hit = *place;
         std::size_t start = stored.rfind(kNextReport, hit);
         if (start != std::string::npos) {
             start += 2;
         } else if (stored.compare(0, kReportStart.size(), kReportStart) == 0) {
             start = 0;
         }
-        if (start != std::string::npos) {
-            std::size_t end = stored.find(kNextReport, hit);
-            end = end == std::string::npos ? stored.size() : end + 2;
-            const std::u16string oldHeader = StoredHeader(std::string_view(stored).substr(start, end - start));
-            if (IsDuplicate(oldHeader, report)) {
-                InsertHeaderLine(report, u"count", u"callstack crc", DecimalText(StoredCount(oldHeader) + 1));
-                stored.erase(start, end - start);
-                return;
-            }
+        if (start == std::string::npos) continue;
+        std::size_t end = stored.find(kNextReport, hit);
+        end = end == std::string::npos ? stored.size() : end + 2;
+        const std::u16string oldHeader = StoredHeader(std::string_view(stored).substr(start, end - start));
+        if (IsDuplicate(oldHeader, report)) {
+            InsertHeaderLine(report, u"count", u"callstack crc", DecimalText(StoredCount(oldHeader) + 1));
+            stored.erase(start, end - start);
+            return;
         }
-        if (hit == 0) return;
-        hit = stored.rfind(needle, hit - 1);
     }
 }
 
@@ -143,6 +151,16 @@ std::string MergeStoredReports(std::string stored, std::u16string& report, const
     }
     if (overLimit) CutOldestReports(stored, rules.sizeLimit);
     return stored;
+}
+
+std::size_t UnchangedLength(std::string_view before, std::string_view after) {
+    // Block by block first: a file of reports is mostly long runs of equal bytes.
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t common = std::min(before.size(), after.size());
+    std::size_t at = 0;
+    while (at + kBlock <= common && std::memcmp(before.data() + at, after.data() + at, kBlock) == 0) at += kBlock;
+    while (at < common && before[at] == after[at]) ++at;
+    return at;
 }
 
 std::string StoredReportBytes(std::u16string_view report) {

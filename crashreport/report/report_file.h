@@ -27,6 +27,10 @@ struct ReportFileRules {
 // duplicate that is dropped hands its count on to `report` as a "count" line.
 std::string MergeStoredReports(std::string stored, std::u16string& report, const ReportFileRules& rules);
 
+// How many leading bytes of a file that holds `before` stay as they are when it is to hold
+// `after`: only the rest is written (a report added at the end writes only itself).
+std::size_t UnchangedLength(std::string_view before, std::string_view after);
+
 // The report as it is written: UTF-8, followed by CR LF CR LF.
 std::string StoredReportBytes(std::u16string_view report);
 

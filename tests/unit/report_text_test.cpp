@@ -231,6 +231,25 @@ TEST(ReportFileTest, AFileOverItsLimitLosesItsOldestWholeReports) {
     EXPECT_EQ(MergeStoredReports(kept, report, rules), kept);
 }
 
+TEST(ReportFileTest, OnlyWhatChangedIsWrittenAgain) {
+    const std::string first = StoredReportBytes(StoredReport(kCrcA, u"first"));
+    const std::string second = StoredReportBytes(StoredReport(kCrcB, u"second"));
+    const std::string stored = first + second;
+    // A new report: the file keeps all it held, and only the report is written.
+    std::u16string fresh = StoredReport(u"$00000007, $00000002, $00000003", u"new");
+    std::string after = MergeStoredReports(stored, fresh, {}) + StoredReportBytes(fresh);
+    EXPECT_EQ(UnchangedLength(stored, after), stored.size());
+    // A duplicate of the first: everything from its place on is written again.
+    std::u16string again = StoredReport(kCrcA, u"again");
+    after = MergeStoredReports(stored, again, {}) + StoredReportBytes(again);
+    EXPECT_EQ(after.substr(0, second.size()), second);
+    EXPECT_EQ(UnchangedLength(stored, after), UnchangedLength(first, second));
+    EXPECT_LT(UnchangedLength(stored, after), first.size());
+    // An emptied file, and one that was empty.
+    EXPECT_EQ(UnchangedLength(stored, ""), 0u);
+    EXPECT_EQ(UnchangedLength("", after), 0u);
+}
+
 TEST(ReportFileTest, PathsAreMadeAbsoluteFromTheProgramsFolderAndDrive) {
     const std::u16string program = u"C:\\Apps\\Sample\\app.exe";
     EXPECT_EQ(AbsolutePath(u"bugreport.txt", program), u"C:\\Apps\\Sample\\bugreport.txt");

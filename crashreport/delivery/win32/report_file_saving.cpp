@@ -66,13 +66,15 @@ std::optional<std::string> ReadAll(HANDLE file) {
     return bytes;
 }
 
-bool WriteAllFromStart(HANDLE file, const std::string& bytes) {
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
+// The file made to hold `after`, writing only from where it differs from what it held.
+bool WriteChanges(HANDLE file, const std::string& before, const std::string& after) {
+    const std::size_t from = UnchangedLength(before, after);
+    LARGE_INTEGER offset;
+    offset.QuadPart = static_cast<LONGLONG>(from);
+    if (!SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) return false;
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size()) {
-        return false;
-    }
+    const DWORD size = static_cast<DWORD>(after.size() - from);
+    if (size > 0 && (!WriteFile(file, after.data() + from, size, &written, nullptr) || written != size)) return false;
     return SetEndOfFile(file) != FALSE;
 }
 
@@ -105,7 +107,7 @@ bool SaveReportFile(const std::u16string& fileName, const std::u16string& report
     if (const std::optional<std::string> stored = ReadAll(file)) {
         std::u16string newReport = report;
         const std::string kept = MergeStoredReports(*stored, newReport, RulesOf(settings));
-        saved = WriteAllFromStart(file, kept + StoredReportBytes(newReport));
+        saved = WriteChanges(file, *stored, kept + StoredReportBytes(newReport));
     }
     CloseHandle(file);
     return saved;

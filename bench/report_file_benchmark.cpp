@@ -1,0 +1,137 @@
+// Saving a report into bugreport.txt, natively: the whole step the crash reporter takes (read
+// the file, cut out the duplicate or trim the oldest reports, write what changed) against a
+// plain append of the same report, both into a file of 100 kB that holds 50 reports.
+//
+//   report_file_benchmark FOLDER
+//
+// The native build carries the sanitizers, which slow the merging (and not the file system
+// calls), so the ratio is on the high side.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/utf16_text.h"
+#include "crashreport/report/report_file.h"
+
+namespace brevant::crashreport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kStoredReports = 50;
+constexpr int kRounds = 200;
+
+// A report of about 2 kB: header, a call stack and a stack dump, told apart by its crc.
+std::u16string Report(int number) {
+    const std::u16string id = DecimalText(100000 + number);
+    std::u16string report = u"date/time          : 2026-12-14, 10:00:00, 000ms\r\n"
+                            u"executable         : app.exe\r\nversion            : 1.0\r\n"
+                            u"callstack crc      : $0" +
+                            id + u"0, $00000002, $00000003\r\nexception class    : EAccessViolation\r\n"
+                                 u"exception message  : Access violation at address 00401234.\r\n\r\n"
+                                 u"main thread ($1f0):\r\n";
+    for (int frame = 0; frame < 17; ++frame)
+        report += u"00401234 +012 app.exe  unit" + id + u".cpp   " + DecimalText(frame) + u" +3 Function" +
+                  DecimalText(frame) + u"\r\n";
+    for (int row = 0; row < 11; ++row)
+        report += u"0019f5a8  3c 3d 3e 3f 40 41 42 43 - 44 45 46 47 48 49 4a 4b  <=>?@ABCDEFGHIJK\r\n";
+    return report;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The crash reporter's way, with the calls its Windows side makes: the file opened once, read
+// whole, merged with the new report, and written from where it changed on, its end set.
+void SaveMerged(const std::string& path, const std::u16string& report, const ReportFileRules& rules) {
+    const int file = open(path.c_str(), O_RDWR);
+    struct stat status {};
+    fstat(file, &status);
+    std::string stored(static_cast<std::size_t>(status.st_size), '\0');
+    if (pread(file, stored.data(), stored.size(), 0) != static_cast<ssize_t>(stored.size())) std::abort();
+    std::u16string newReport = report;
+    const std::string after = MergeStoredReports(stored, newReport, rules) + StoredReportBytes(newReport);
+    const std::size_t from = UnchangedLength(stored, after);
+    if (pwrite(file, after.data() + from, after.size() - from, static_cast<off_t>(from)) !=
+        static_cast<ssize_t>(after.size() - from))
+        std::abort();
+    if (ftruncate(file, static_cast<off_t>(after.size())) != 0) std::abort();
+    close(file);
+}
+
+// The baseline: the report's bytes added at the end.
+void Append(const std::string& path, const std::u16string& report) {
+    const int file = open(path.c_str(), O_WRONLY | O_APPEND);
+    const std::string bytes = StoredReportBytes(report);
+    if (write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    close(file);
+}
+
+std::size_t FileSize(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+}
+
+// The median of the rounds, in microseconds; the file is put back before each round.
+template <typename Step>
+double MedianMicroseconds(const std::string& path, const std::string& original, Step step) {
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+        WriteFile(path, original);
+        const Clock::time_point start = Clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + kRounds / 2, times.end());
+    return times[kRounds / 2];
+}
+
+}  // namespace
+
+}  // namespace brevant::crashreport
+
+int main(int argc, char** argv) {
+    using namespace brevant::crashreport;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: report_file_benchmark FOLDER\n");
+        return 2;
+    }
+    const std::string path = std::string(argv[1]) + "/bugreport.txt";
+    std::string original;
+    for (int i = 0; i < kStoredReports; ++i) original += StoredReportBytes(Report(i));
+    ReportFileRules rules;
+    rules.sizeLimit = 100 * 1024;
+    std::printf("bugreport.txt of %zu bytes with %d reports, limit %lld bytes\n", original.size(), kStoredReports,
+                static_cast<long long>(rules.sizeLimit));
+
+    const std::u16string duplicate = Report(kStoredReports / 2), fresh = Report(kStoredReports);
+    WriteFile(path, original);
+    SaveMerged(path, duplicate, rules);
+    const bool merged = FileSize(path) < original.size() + StoredReportBytes(duplicate).size();
+    const double append = MedianMicroseconds(path, original, [&] { Append(path, fresh); });
+    const double cutOut = MedianMicroseconds(path, original, [&] { SaveMerged(path, duplicate, rules); });
+    const double trimmed = MedianMicroseconds(path, original, [&] { SaveMerged(path, fresh, rules); });
+    ReportFileRules noLimit = rules;
+    noLimit.sizeLimit = 0;
+    const double added = MedianMicroseconds(path, original, [&] { SaveMerged(path, fresh, noLimit); });
+    std::remove(path.c_str());
+    if (!merged) {
+        std::printf("the duplicate was not cut out: the measurement would not be of merging\n");
+        return 1;
+    }
+    std::printf("  plain append:                    %8.1f us\n", append);
+    std::printf("  a duplicate cut out and counted: %8.1f us  ratio %.2f (goal 3)\n", cutOut, cutOut / append);
+    std::printf("  a new report, oldest trimmed:    %8.1f us  ratio %.2f (goal 3)\n", trimmed, trimmed / append);
+    std::printf("  a new report added at the end:   %8.1f us  ratio %.2f\n", added, added / append);
+    return 0;
+}
