@@ -218,6 +218,11 @@ void OnNullCall(ICrashException* exc, bool&) {
     LogThreadStack(exc, "thread $");
 }
 
+// The crashed thread's stack of a stack overflow, which must show the recursing function.
+void OnStackOverflow(ICrashException* exc, bool&) {
+    LogThreadStack(exc, exc->GetCrashedThreadId() == mainThreadId ? "main thread (" : "thread $");
+}
+
 // A filter of the program's own, as many libraries install one: it notes the fault and says
 // "continue search" without calling the filter it replaced.
 LPTOP_LEVEL_EXCEPTION_FILTER filterBeforeOurs = nullptr;
@@ -245,6 +250,22 @@ struct EMaskError : EDBEditError {};
 }
 DWORD WINAPI OverflowingThread(void*) {
     return static_cast<DWORD>(Recurse(0));
+}
+// Ordinary recursion: frames of a few dozen bytes, the stack pointer right at the guard page
+// when it is hit.
+[[gnu::noinline]] int RecurseInSmallFrames(int depth) {
+    volatile char block[16];
+    block[0] = static_cast<char>(depth);
+    return RecurseInSmallFrames(depth + 1) + block[0];
+}
+DWORD WINAPI OverflowingInSmallFrames(void*) {
+    return static_cast<DWORD>(RecurseInSmallFrames(0));
+}
+// Big frames that also call into the C runtime between their stack probes.
+[[gnu::noinline]] int RecurseCallingTheRunTime(int depth) {
+    volatile char block[4096];
+    std::snprintf(const_cast<char*>(block), 16, "%d", depth);
+    return RecurseCallingTheRunTime(depth + 1) + block[1];
 }
 
 void LogThreadEnd(HANDLE thread) {
@@ -674,9 +695,22 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     if (scenario == "divide-by-zero") Log(std::to_string(Divide(0)));
     if (scenario == "illegal-instruction") __builtin_trap();
     if (scenario == "breakpoint") __asm__ volatile("int3");
+    const bool overflows = scenario.size() > 8 && scenario.compare(scenario.size() - 8, 8, "overflow") == 0;
+    if (overflows) RegisterExceptionHandler(OnStackOverflow, TSyncType::stDontSync, TExceptPhase::epMainPhase);
     if (scenario == "stack-overflow") Log(std::to_string(Recurse(0)));
     if (scenario == "worker-stack-overflow")
         RunThread(OverflowingThread);
+    if (scenario == "small-frames-overflow") Log(std::to_string(RecurseInSmallFrames(0)));
+    if (scenario == "runtime-calls-overflow") Log(std::to_string(RecurseCallingTheRunTime(0)));
+    if (scenario == "worker-small-frames-overflow") RunThread(OverflowingInSmallFrames);
+    if (scenario == "std-thread-overflow") {
+        std::thread([] { OverflowingInSmallFrames(nullptr); }).join();
+        Log("thread ended|std::thread");
+    }
+    if (scenario == "small-stack-overflow")  // a thread that asks for 64 KB of stack
+        LogThreadEnd(CreateThread(nullptr, 64 * 1024, OverflowingInSmallFrames, nullptr,
+                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (overflows) UnregisterExceptionHandler(OnStackOverflow);
     if (scenario == "abort") std::abort();
     if (scenario == "assert") assert(scenario.empty() && "the scenario must be empty");
     if (scenario == "invalid-parameter") {

@@ -28,6 +28,8 @@ FATAL_SCENARIOS = [
     ("illegal-instruction", "EExternalException", re.escape("External exception C000001D."), EXCEPT_PROC),
     ("breakpoint", "EExternalException", re.escape("External exception 80000003."), EXCEPT_PROC),
     ("stack-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
+    ("small-frames-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
+    ("runtime-calls-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
     ("abort", "Exception", re.escape("Runtime error: abort() was called."), RUNTIME_ERROR),
     ("assert", "Exception", r"Runtime error: assertion failed: scenario\.empty\(\) && \"the scenario must be empty\", "
                             r"file .*crash_host\.cpp, line \d+\.", RUNTIME_ERROR),
@@ -45,6 +47,9 @@ WORKER_SCENARIOS = [
     ("std-thread", "invalid_argument", re.escape("std::thread worker failed.")),
     ("work-item", "EAccessViolation", ACCESS_VIOLATION),
     ("worker-stack-overflow", "EStackOverflow", re.escape("Stack overflow.")),
+    ("worker-small-frames-overflow", "EStackOverflow", re.escape("Stack overflow.")),
+    ("std-thread-overflow", "EStackOverflow", re.escape("Stack overflow.")),
+    ("small-stack-overflow", "EStackOverflow", re.escape("Stack overflow.")),
     ("run-time-create-thread", "runtime_error", re.escape("run-time thread failed.")),
 ]
 
@@ -178,6 +183,29 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn("thread ended|exitCode=ffffffff", run.lines[index:index + 10])
         index = run.lines.index("scenario std-thread")
         self.assertEqual(run.lines[index + 1], "creator known=1", "the registry knows who made the thread")
+
+    def test_stack_overflows_of_every_shape_show_the_recursing_function_under_its_callers(self):
+        # Scenario, the recursing function, its caller; 4 KB frames probe the stack in ___chkstk_ms.
+        overflows = [("stack-overflow", "Recurse(int)", "Run("),
+                     ("runtime-calls-overflow", "RecurseCallingTheRunTime(int)", "Run("),
+                     ("small-frames-overflow", "RecurseInSmallFrames(int)", "Run("),
+                     ("worker-stack-overflow", "Recurse(int)", "RunThreadFrame("),
+                     ("worker-small-frames-overflow", "RecurseInSmallFrames(int)", "RunThreadFrame("),
+                     ("small-stack-overflow", "RecurseInSmallFrames(int)", "RunThreadFrame(")]
+        scenarios = [row[0] for row in self.fatal_scenarios + self.worker_scenarios]
+        for scenario, recursing, caller in overflows:
+            if scenario not in scenarios:
+                continue
+            with self.subTest(scenario=scenario):
+                run = self.results.get(scenario)
+                lines = run.lines if run else self.scenario_lines(self.batch, scenario)
+                stack = [line[len("stack|"):] for line in lines if line.startswith("stack|")]
+                first = 1 if stack and "___chkstk_ms" in stack[0] else 0
+                self.assertIn(recursing, stack[first] if len(stack) > first else "", stack)
+                callers = [index for index, line in enumerate(stack) if caller in line]
+                self.assertTrue(callers and callers[0] > first, stack)
+                # Nothing but the program's own frames (no stale ones of the run time) in between.
+                self.assertTrue(all("crash_host.exe" in line for line in stack[first:callers[0]]), stack)
 
     def test_keys_for_the_main_threads_windows_are_offered_to_them_while_it_waits(self):
         if "main-keys" not in self.results:

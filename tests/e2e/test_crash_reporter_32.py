@@ -14,7 +14,8 @@ own filter runs; what follows a hardware fault in the crash reporter's handling 
 - the C hosts' main-thread fault: the process stands still;
 - pausing threads at their message calls: they are held, but the emulator fails with a
   segmentation fault once the held threads are ended;
-- filling the whole 32-bit address space for the exhausted heap takes many minutes.
+- filling the whole 32-bit address space for the exhausted heap takes many minutes;
+- a stack overflow of the main thread: "qemu: uncaught target signal 11 (Segmentation fault)".
 Those run where 32-bit programs run on the processor itself (the exhausted heap) or in the
 64-bit variant (the rest), as do the hardware faults themselves."""
 
@@ -26,7 +27,8 @@ from wine_prefix import i386_is_emulated
 EMULATED = i386_is_emulated()
 
 CPP_WORKER_SCENARIOS = [row for row in every_way.WORKER_SCENARIOS
-                        if row[0] in ("worker-throw", "beginthreadex", "std-thread", "run-time-create-thread")]
+                        if row[0] in ("worker-throw", "beginthreadex", "std-thread", "run-time-create-thread",
+                                      "worker-small-frames-overflow", "small-stack-overflow")]
 
 
 class CrashReporter32Test(every_way.CrashReporterTest):

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <intrin.h>
+
 #include <cxxabi.h>
 #include <atomic>
 #include <csignal>
@@ -74,6 +76,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 // that sets its own filter must not switch the crash reporter off.
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> programFilter{nullptr};
 PVOID threadNameWatch = nullptr;
+PVOID exhaustedStackWatch = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 bool installed = false;
 
@@ -140,12 +143,58 @@ struct OverflowedThread {
     DWORD threadId;
     bool canContinue;
     TExceptSource source;
+    DWORD exitCode;  // the overflowed thread's, when it may end alone
 };
 
+// On a thread of its own: the report, then the end the decision asks for. The overflowed
+// thread, waiting with what is left of its stack, is ended from here: it could not even run
+// its own thread exit.
 DWORD WINAPI DispatchForOverflowedThread(void* parameter) {
     const auto* overflowed = static_cast<const OverflowedThread*>(parameter);
     DispatchOsException(overflowed->pointers, overflowed->threadId, overflowed->canContinue, overflowed->source);
+    if (!overflowed->canContinue) TerminateWithExitCode();
+    PutThreadInfo(overflowed->threadId, nullptr, nullptr, 0, nullptr, nullptr);
+    if (HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, overflowed->threadId)) {
+        TerminateThread(thread, overflowed->exitCode);
+        CloseHandle(thread);
+    }
     return 0;
+}
+
+// Hands this thread's stack overflow to a new thread, which ends this one (or the process);
+// returns only when that could not be done.
+void HandOverflowToHelper(EXCEPTION_POINTERS* pointers, bool canContinue) {
+    OverflowedThread overflowed{pointers, GetCurrentThreadId(), canContinue, EscapeSource(),
+                                InsideThreadFrame() ? kThreadFrameResult : 0};
+    if (HANDLE helper = CreateThreadPastHooks(256 * 1024, DispatchForOverflowedThread, &overflowed)) {
+        WaitForSingleObject(helper, INFINITE);
+        CloseHandle(helper);
+    }
+}
+
+// The room left on this thread's stack, down to the end of its reservation.
+std::uintptr_t StackLeft() {
+#if defined(__x86_64__)
+    const std::uintptr_t end = __readgsqword(0x1478);  // TEB DeallocationStack
+#else
+    const std::uintptr_t end = __readfsdword(0xE0C);
+#endif
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return here > end ? here - end : 0;
+}
+
+// Less than this, and the system's search for handlers may itself overflow the stack before
+// it reaches the unhandled-exception filter (Wine raises the overflow with a page left).
+constexpr std::uintptr_t kStackForTheFilter = 32 * 1024;
+
+// A stack overflow with too little stack left to reach the filter is handed over at first
+// chance, before any handler of the program could have run.
+LONG WINAPI CatchExhaustedStack(EXCEPTION_POINTERS* pointers) {
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW || StackLeft() >= kStackForTheFilter)
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (GetCurrentThreadId() == HandlingThreadId() || HasFlag(completingReport)) return EXCEPTION_CONTINUE_SEARCH;
+    HandOverflowToHelper(pointers, InsideThreadFrame() || !OnMainThread());
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 LONG WINAPI UnhandledExceptionFilterOfReporter(EXCEPTION_POINTERS* pointers) {
@@ -170,11 +219,7 @@ LONG WINAPI UnhandledExceptionFilterOfReporter(EXCEPTION_POINTERS* pointers) {
     const bool canContinue = InsideThreadFrame() || !OnMainThread();
     if (code == EXCEPTION_STACK_OVERFLOW) {
         // What is left of this thread's stack is only enough to start a thread and wait.
-        OverflowedThread overflowed{pointers, GetCurrentThreadId(), canContinue, EscapeSource()};
-        if (HANDLE helper = CreateThreadPastHooks(256 * 1024, DispatchForOverflowedThread, &overflowed)) {
-            WaitForSingleObject(helper, INFINITE);
-            CloseHandle(helper);
-        }
+        HandOverflowToHelper(pointers, canContinue);
     } else {
         DispatchOsException(pointers, 0, canContinue, EscapeSource());
     }
@@ -297,6 +342,7 @@ void InstallInterception() {
     previousFilter = SetUnhandledExceptionFilter(UnhandledExceptionFilterOfReporter);
     KeepProgramFiltersBehindOurs();
     threadNameWatch = AddVectoredExceptionHandler(1, WatchThreadNames);
+    exhaustedStackWatch = AddVectoredExceptionHandler(1, CatchExhaustedStack);
     previousTerminate = std::set_terminate(TerminateOfReporter);
     std::signal(SIGABRT, OnAbortSignal);
     RedirectCRuntimeFailures();
@@ -310,6 +356,7 @@ void RemoveInterception() {
     UndoAllPatches();
     SetUnhandledExceptionFilter(programFilter.exchange(nullptr));
     if (threadNameWatch) RemoveVectoredExceptionHandler(threadNameWatch);
+    if (exhaustedStackWatch) RemoveVectoredExceptionHandler(exhaustedStackWatch);
     std::set_terminate(previousTerminate);
     std::signal(SIGABRT, SIG_DFL);
 }

@@ -1,13 +1,19 @@
+// The decoder's headers come before <windows.h>, whose "far" macro would empty their field name.
+#include "crashreport/stack/call_test.h"
+
 #include "crashreport/stack/win32/unwound_frames.h"
 
 #include <cstddef>
+
+#include "base/win32/own_memory.h"
 
 namespace brevant::crashreport {
 
 namespace {
 
-// Deeper stacks than this are cut: the slots only anchor the walk, which scans every slot anyway.
-constexpr int kMaxFrames = 4096;
+// Deeper stacks than this are cut (the slots anchor the walk, which scans every slot anyway);
+// ordinary recursion fills a stack of megabytes with tens of thousands of frames.
+constexpr int kMaxFrames = 1 << 17;
 
 }  // namespace
 
@@ -37,6 +43,33 @@ bool FrameRegisterInStack(const CONTEXT& frame, DWORD64 imageBase, const RUNTIME
     return value >= frame.Rsp && value < top;
 }
 
+// How many registers a leaf function may have pushed before its return address.
+constexpr int kLeafPushes = 4;
+
+// Whether the value is an address right after a call, in code with unwind information.
+bool IsReturnIntoUnwindableCode(DWORD64 value) {
+    DWORD64 imageBase = 0;
+    if (value < 8 || !RtlLookupFunctionEntry(value, &imageBase, nullptr)) return false;
+    const auto* code = reinterpret_cast<const std::uint8_t*>(value);
+    if (!IsReadable(code - 8, 8)) return false;
+    std::uint8_t before[9] = {};
+    for (int k = 1; k <= 8; ++k) before[k] = code[-k];
+    return LooksLikeCallBefore(before);
+}
+
+// The return slot of a leaf function, which only the innermost frame can be: at the stack
+// pointer, or a few slots above it when the function pushed registers first (as the stack
+// probe ___chkstk_ms does, where a stack overflow is often met).
+template <typename Read>
+std::uintptr_t LeafReturnSlot(std::uintptr_t rsp, std::uintptr_t top, Read at) {
+    for (int pushed = 0; pushed < kLeafPushes; ++pushed) {
+        const std::uintptr_t slot = rsp + pushed * sizeof(void*);
+        if (slot + sizeof(void*) > top) break;
+        if (IsReturnIntoUnwindableCode(at(slot))) return slot;
+    }
+    return rsp;
+}
+
 // Unwinds frame by frame over the stack bytes at `distance` from the stack's own addresses (0:
 // the live stack) and records the return slots at or above bottom.
 std::vector<std::uintptr_t> UnwindSlots(const CONTEXT& context, std::uintptr_t bottom, std::uintptr_t top,
@@ -63,10 +96,10 @@ std::vector<std::uintptr_t> UnwindSlots(const CONTEXT& context, std::uintptr_t b
                              nullptr);
             MoveStackRegisters(frame, low + distance, top + distance, -distance);
         } else if (depth == 0) {
-            // A leaf function, which only the innermost frame can be: the return address is at
-            // the stack pointer. Further out, code without unwind information ends the chain.
-            frame.Rip = at(rsp);
-            frame.Rsp = rsp + sizeof(void*);
+            // Further out, code without unwind information ends the chain.
+            const std::uintptr_t slot = LeafReturnSlot(rsp, top, at);
+            frame.Rip = at(slot);
+            frame.Rsp = slot + sizeof(void*);
         } else {
             break;
         }
