@@ -678,6 +678,26 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     if (scenario == "main-throw") throw std::runtime_error("main failed!");
     if (scenario == "main-keys") FailWhileKeysArrive();
     if (scenario == "main-av") *Nowhere() = 0;
+    if (scenario == "runtime-library-fault") {  // a fault inside the C runtime, with its heap sound
+        const char* volatile none = nullptr;
+        Log(std::to_string(std::strlen(none)));
+    }
+    if (scenario == "corrupted-heap") {
+        // The bytes around a block overwritten, the block freed twice, then a fault.
+        unsigned char* blocks[8];
+        for (auto*& block : blocks) block = static_cast<unsigned char*>(std::malloc(100));
+        std::memset(blocks[2] - 32, 0xFE, 400);
+        std::free(blocks[3]);
+        std::free(blocks[3]);
+        std::free(blocks[5]);
+        // A freed block written to: its links in the free list point at itself.
+        for (int i = 0; i < 8; ++i) reinterpret_cast<void**>(blocks[5])[i] = blocks[5];
+        // And the heap's own records before and after the blocks: the next allocation faults
+        // inside the heap functions, with the heap's lock taken.
+        std::memset(blocks[0] - 4096, 0x41, 2 * 4096);
+        Log("heap corrupted");
+        *Nowhere() = 8;
+    }
     if (scenario == "hang") HangUntilStopped();
     if (scenario == "freeze") FreezeForAWhile();
     // Long enough for the freeze report's box to stand before the program answers again;

@@ -24,6 +24,9 @@ FATAL_SCENARIOS = [
     ("main-throw", "runtime_error", re.escape("main failed."), EXCEPT_PROC),
     ("main-keys", "runtime_error", re.escape("failed while keys arrive."), EXCEPT_PROC),
     ("main-av", "EAccessViolation", ACCESS_VIOLATION, EXCEPT_PROC),
+    # A fault in the C runtime's code, with its heap sound, is reported as any other.
+    ("runtime-library-fault", "EAccessViolation",
+     r"Access violation at address \$[0-9a-f]+ in module 'msvcrt\.dll'\. Read of address \$0\.", EXCEPT_PROC),
     ("divide-by-zero", "EDivByZero", re.escape("Division by zero."), EXCEPT_PROC),
     ("illegal-instruction", "EExternalException", re.escape("External exception C000001D."), EXCEPT_PROC),
     ("breakpoint", "EExternalException", re.escape("External exception 80000003."), EXCEPT_PROC),
@@ -69,7 +72,7 @@ class CrashReporterTest(unittest.TestCase):
                       ("destructor-fault", "EAccessViolation", ACCESS_VIOLATION),
                       ("atexit-throw", "runtime_error", re.escape("failed at exit.")))
     # Runs whose own process start is what they test; a narrower variant may leave them out.
-    separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box")
+    separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box", "corrupted-heap")
 
     @classmethod
     def setUpClass(cls):
@@ -88,6 +91,7 @@ class CrashReporterTest(unittest.TestCase):
             jobs[scenario] = lambda scenario=scenario: hosts.run(scenario, timeout=120)
         optional = {
             "main-eabort": lambda: hosts.run("main-eabort"),
+            "corrupted-heap": lambda: hosts.run("corrupted-heap", timeout=60),
             "restart": lambda: hosts.run("restart", wait_for="end of main"),
             "freeze": lambda: hosts.run("freeze", host="crash_host_freeze.exe"),
             "box": lambda: (hosts.run_answering_box("main-av", "close application"),
@@ -183,6 +187,13 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn("thread ended|exitCode=ffffffff", run.lines[index:index + 10])
         index = run.lines.index("scenario std-thread")
         self.assertEqual(run.lines[index + 1], "creator known=1", "the registry knows who made the thread")
+
+    def test_a_fault_that_keeps_the_heap_locked_ends_the_program_at_once(self):
+        run = self.separate("corrupted-heap")
+        self.assertTrue(run.has("scenario corrupted-heap"), run.lines)
+        self.assertEqual(run.exit_code, 1, run.lines[-5:])
+        self.assertEqual(run.exceptions, [], "no thread could make a report")
+        self.assertFalse(run.has("end of main"))
 
     def test_stack_overflows_of_every_shape_show_the_recursing_function_under_its_callers(self):
         # Scenario, the recursing function, its caller; 4 KB frames probe the stack in ___chkstk_ms.

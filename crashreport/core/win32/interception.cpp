@@ -20,6 +20,7 @@
 #include "crashreport/core/win32/code_patch.h"
 #include "crashreport/core/win32/dispatch_exception.h"
 #include "crashreport/core/win32/exception_objects.h"
+#include "crashreport/core/win32/heap_probe.h"
 #include "crashreport/core/win32/raise_records.h"
 #include "crashreport/core/win32/request_processing.h"
 #include "crashreport/core/win32/thread_hooks.h"
@@ -41,6 +42,9 @@ constexpr DWORD kGccUnwind = 0x21474343;
 constexpr DWORD kGccForcedUnwind = 0x22474343;
 constexpr DWORD kThreadName = 0x406D1388;
 constexpr DWORD kThreadFrameResult = 0xFFFFFFFF;
+// How long another thread may take to get the heaps after a fault in the heap functions' code
+// (a thread's start under emulation takes a good part of it).
+constexpr DWORD kHeapProbeMs = 3000;
 
 // Per-thread flags, in the system's own thread storage: the threading library swaps the
 // per-thread data that the compiler's thread-local variables live in when its threads start.
@@ -212,6 +216,10 @@ LONG WINAPI UnhandledExceptionFilterOfReporter(EXCEPTION_POINTERS* pointers) {
         ExitThread(0);
     }
     if (HasFlag(completingReport)) ExitThread(kThreadFrameResult);
+    // A fault that keeps a heap locked leaves no thread able to make a report (nor this one,
+    // whose next allocation would fault again): the program ends as it would without us.
+    if (InHeapCode(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress)) && !HeapsFreeForOthers(kHeapProbeMs))
+        TerminateWithExitCode();
     if (LPTOP_LEVEL_EXCEPTION_FILTER filter = programFilter.load()) {
         // The program's filter may mend the fault, as it would without the crash reporter.
         if (filter(pointers) == EXCEPTION_CONTINUE_EXECUTION) return EXCEPTION_CONTINUE_EXECUTION;
@@ -346,6 +354,7 @@ void InstallInterception() {
     previousTerminate = std::set_terminate(TerminateOfReporter);
     std::signal(SIGABRT, OnAbortSignal);
     RedirectCRuntimeFailures();
+    NoteHeapCode();
     ULONG guarantee = 64 * 1024;
     SetThreadStackGuarantee(&guarantee);
 }
