@@ -243,23 +243,18 @@ struct EDBEditError : std::runtime_error {
 struct EMaskError : EDBEditError {};
 
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
+// Recursion in frames of the given size: 4 KB frames probe the stack page by page
+// (___chkstk_ms); frames of a few dozen bytes, as ordinary recursion has, meet the guard page
+// with the stack pointer right at it.
+template <std::size_t FrameBytes>
 [[gnu::noinline]] int Recurse(int depth) {
-    volatile char block[4096];
+    volatile char block[FrameBytes];
     block[0] = static_cast<char>(depth);
-    return Recurse(depth + 1) + block[0];
+    return Recurse<FrameBytes>(depth + 1) + block[0];
 }
+template <std::size_t FrameBytes>
 DWORD WINAPI OverflowingThread(void*) {
-    return static_cast<DWORD>(Recurse(0));
-}
-// Ordinary recursion: frames of a few dozen bytes, the stack pointer right at the guard page
-// when it is hit.
-[[gnu::noinline]] int RecurseInSmallFrames(int depth) {
-    volatile char block[16];
-    block[0] = static_cast<char>(depth);
-    return RecurseInSmallFrames(depth + 1) + block[0];
-}
-DWORD WINAPI OverflowingInSmallFrames(void*) {
-    return static_cast<DWORD>(RecurseInSmallFrames(0));
+    return static_cast<DWORD>(Recurse<FrameBytes>(0));
 }
 // Big frames that also call into the C runtime between their stack probes.
 [[gnu::noinline]] int RecurseCallingTheRunTime(int depth) {
@@ -717,18 +712,18 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     if (scenario == "breakpoint") __asm__ volatile("int3");
     const bool overflows = scenario.size() > 8 && scenario.compare(scenario.size() - 8, 8, "overflow") == 0;
     if (overflows) RegisterExceptionHandler(OnStackOverflow, TSyncType::stDontSync, TExceptPhase::epMainPhase);
-    if (scenario == "stack-overflow") Log(std::to_string(Recurse(0)));
+    if (scenario == "stack-overflow") Log(std::to_string(Recurse<4096>(0)));
     if (scenario == "worker-stack-overflow")
-        RunThread(OverflowingThread);
-    if (scenario == "small-frames-overflow") Log(std::to_string(RecurseInSmallFrames(0)));
+        RunThread(OverflowingThread<4096>);
+    if (scenario == "small-frames-overflow") Log(std::to_string(Recurse<16>(0)));
     if (scenario == "runtime-calls-overflow") Log(std::to_string(RecurseCallingTheRunTime(0)));
-    if (scenario == "worker-small-frames-overflow") RunThread(OverflowingInSmallFrames);
+    if (scenario == "worker-small-frames-overflow") RunThread(OverflowingThread<16>);
     if (scenario == "std-thread-overflow") {
-        std::thread([] { OverflowingInSmallFrames(nullptr); }).join();
+        std::thread([] { OverflowingThread<16>(nullptr); }).join();
         Log("thread ended|std::thread");
     }
     if (scenario == "small-stack-overflow")  // a thread that asks for 64 KB of stack
-        LogThreadEnd(CreateThread(nullptr, 64 * 1024, OverflowingInSmallFrames, nullptr,
+        LogThreadEnd(CreateThread(nullptr, 64 * 1024, OverflowingThread<16>, nullptr,
                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (overflows) UnregisterExceptionHandler(OnStackOverflow);
     if (scenario == "abort") std::abort();

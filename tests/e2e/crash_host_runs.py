@@ -2,6 +2,7 @@
 their registered handlers logged: one "exception|..." line per handled exception, the phase
 and action lines after it, and the host's own progress lines."""
 
+import subprocess
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -85,15 +86,21 @@ class CrashHosts:
         log = self.next_log()
         for stale in (log, Path(str(log) + ".restarted")):
             stale.unlink(missing_ok=True)
-        completed = self.prefix.run_with_output_file([str(program), windows_path(log)] + list(scenarios),
-                                                     Path(str(log) + ".out"), timeout=timeout, extra_env=extra_env)
+        try:
+            exit_code = self.prefix.run_with_output_file([str(program), windows_path(log)] + list(scenarios),
+                                                         Path(str(log) + ".out"), timeout=timeout,
+                                                         extra_env=extra_env).returncode
+        except subprocess.TimeoutExpired:
+            exit_code = None  # a hang: the tests that read this run fail, the others go on
         if wait_for is not None:
             deadline = time.monotonic() + timeout
             while time.monotonic() < deadline and wait_for not in self.read(log):
                 time.sleep(0.5)
         lines = self.read(log)
+        if exit_code is None:
+            lines.append(f"(no end after {timeout} s: {program.name} {' '.join(scenarios)})")
         exceptions, hidden = parse_log(lines)
-        return HostRun(completed.returncode, lines, exceptions, hidden)
+        return HostRun(exit_code, lines, exceptions, hidden)
 
     def run_answering_box(self, scenarios, *steps, host="crash_host_box.exe", timeout=300, wait_for=None):
         """Runs the host that shows the exception box with the scenarios (one name or a list),

@@ -197,12 +197,12 @@ class CrashReporterTest(unittest.TestCase):
 
     def test_stack_overflows_of_every_shape_show_the_recursing_function_under_its_callers(self):
         # Scenario, the recursing function, its caller; 4 KB frames probe the stack in ___chkstk_ms.
-        overflows = [("stack-overflow", "Recurse(int)", "Run("),
+        overflows = [("stack-overflow", "Recurse<4096u", "Run("),
                      ("runtime-calls-overflow", "RecurseCallingTheRunTime(int)", "Run("),
-                     ("small-frames-overflow", "RecurseInSmallFrames(int)", "Run("),
-                     ("worker-stack-overflow", "Recurse(int)", "RunThreadFrame("),
-                     ("worker-small-frames-overflow", "RecurseInSmallFrames(int)", "RunThreadFrame("),
-                     ("small-stack-overflow", "RecurseInSmallFrames(int)", "RunThreadFrame(")]
+                     ("small-frames-overflow", "Recurse<16u", "Run("),
+                     ("worker-stack-overflow", "Recurse<4096u", "RunThreadFrame("),
+                     ("worker-small-frames-overflow", "Recurse<16u", "RunThreadFrame("),
+                     ("small-stack-overflow", "Recurse<16u", "RunThreadFrame(")]
         scenarios = [row[0] for row in self.fatal_scenarios + self.worker_scenarios]
         for scenario, recursing, caller in overflows:
             if scenario not in scenarios:

@@ -44,7 +44,7 @@ constexpr DWORD kThreadName = 0x406D1388;
 constexpr DWORD kThreadFrameResult = 0xFFFFFFFF;
 // How long another thread may take to get the heaps after a fault in the heap functions' code
 // (a thread's start under emulation takes a good part of it).
-constexpr DWORD kHeapProbeMs = 3000;
+constexpr DWORD kHeapProbeMs = 5000;
 
 // Per-thread flags, in the system's own thread storage: the threading library swaps the
 // per-thread data that the compiler's thread-local variables live in when its threads start.
