@@ -3,6 +3,7 @@ and shell handlers installed in a Wine prefix and registered where the real ones
 and a way to run Brevant.exe as a build tool does and read back what it started."""
 
 import shutil
+import sys
 import threading
 from dataclasses import dataclass
 from pathlib import Path
@@ -176,14 +177,14 @@ class LauncherWorld:
             operator = threading.Thread(target=lambda: self.prefix.run_with_output_file(
                 [str(self.stand_ins / "box_operator.exe"), answer_box], seen, timeout))
             operator.start()
-        completed = self.prefix.run(runner_arguments + ["--", command], timeout=timeout,
-                                    extra_env={"BREVANT_RECORD_LOG": windows_path(log)},
-                                    cwd=cwd or self.work)
+        completed = self.start_runner(runner_arguments + ["--", command], log, timeout, cwd,
+                                      retry_allowed=operator is None)
         if operator is not None:
             operator.join()
         runner_says = completed.stdout.decode(errors="replace")
         if not runner_says.startswith("exit code "):
-            raise AssertionError(f"runner failed: {runner_says!r} {completed.stderr.decode(errors='replace')!r}")
+            raise AssertionError(f"runner failed (status {completed.returncode}): {runner_says!r} "
+                                 f"{completed.stderr.decode(errors='replace')!r}")
         records = []
         if log.exists():
             for line in log.read_text(encoding="utf-8").splitlines():
@@ -193,6 +194,18 @@ class LauncherWorld:
         return Run(int(runner_says.split()[2]), out.read_bytes() if out.exists() else b"",
                    err.read_text(encoding="utf-8", errors="replace") if err.exists() else "", records,
                    seen.read_text(errors="replace").splitlines() if operator is not None and seen.exists() else None)
+
+    def start_runner(self, arguments, log, timeout, cwd, retry_allowed):
+        """Runs the runner once more when it ended without a word and without starting the
+        program: Wine now and then ends a freshly started process at once, before its first
+        line runs. A runner that did start the program (the log has records) is never repeated."""
+        options = dict(timeout=timeout, extra_env={"BREVANT_RECORD_LOG": windows_path(log)}, cwd=cwd or self.work)
+        completed = self.prefix.run(arguments, **options)
+        silent = not completed.stdout and not completed.stderr and not log.exists()
+        if silent and retry_allowed:
+            print(f"runner ended silently with status {completed.returncode}; starting it once more", file=sys.stderr)
+            completed = self.prefix.run(arguments, **options)
+        return completed
 
     def run_config(self, name, config_text, encoding="cp1252", bom=b"", **options):
         """Writes a configuration into a case folder and runs Brevant.exe with /configfile:."""
