@@ -28,6 +28,7 @@ class CrashSettings;
 class ICrashFields;
 class CrashAttachments;
 struct BuiltAssistant;
+class INVAssistant;
 using AssistantRef = std::shared_ptr<const BuiltAssistant>;
 
 #define BREVANT_DECLARE_GetBool(op, property) virtual bool op() = 0;
@@ -77,9 +78,10 @@ public:
     virtual std::int32_t GetPropInt(std::string_view name) = 0;
     virtual std::u16string GetPropStr(std::string_view name) = 0;
     virtual std::int32_t GetPropDw(std::string_view name) = 0;
-    // The form cache of the assistants; it needs the dialog toolkit's assistants.
-    virtual void FillFormCache(const BuiltAssistant* assistant) = 0;
-    virtual void ReadFormCache(const BuiltAssistant* assistant) = 0;
+    // The form cache: the values of an assistant's confirmed forms are offered again to the
+    // next assistant of the process.
+    virtual void FillFormCache(INVAssistant* assistant) = 0;
+    virtual void ReadFormCache(INVAssistant* assistant) = 0;
     virtual CrashSettings* GetSelf() = 0;
 
 protected:

@@ -63,7 +63,6 @@ bool FireEvent(HandlingPlatform& platform, const HandlerLists& lists, HandlerEve
     if (!step->name.empty()) {
         if (AssistantRef assistant = exc.GetAssistant(step->name)) {
             const AssistantOutcome outcome = platform.RunAssistant(*assistant, exc, parentWindow);
-            exc.FillFormCache(assistant.get());
             if (outcome == AssistantOutcome::cancelled) return true;
         }
     }

@@ -37,7 +37,8 @@ public:
     // continuing, restarting and closing the program do.
     virtual void CloseBox(void* boxWindow) = 0;
     // Runs the assistant modally over the parent window (a topmost parent stops being topmost
-    // meanwhile); a confirmed assistant's contents go into the report.
+    // meanwhile); a confirmed assistant's contents go into the report, and the values of its
+    // confirmed forms into the form cache whatever the outcome.
     virtual AssistantOutcome RunAssistant(const BuiltAssistant& assistant, CrashException& exc, void* parentWindow) = 0;
     // The last step of the handling, after the report was settled: waits for a mail being sent
     // when asked to.

@@ -69,7 +69,6 @@ bool PresentException(HandlingContext& context, CrashException& exc, bool consol
             return false;
         case Presentation::assistant:
             context.platform.RunAssistant(*assistant, exc, nullptr);
-            exc.FillFormCache(assistant.get());
             return false;
         default:
             try {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/utf16_text.h"
+#include "crashreport/api/assistant_interfaces.h"
 #include "crashreport/report/report_text.h"
 #include "crashreport/settings/default_settings.h"
 
@@ -178,7 +179,6 @@ AssistantRef CrashSettings::GetAssistant(std::u16string_view name) {
     for (std::size_t i = 0; i < definition->formNames.size() && i < definitions.size(); ++i) {
         assistant->forms.push_back({definition->formNames[i], std::move(definitions[i])});
     }
-    ReadFormCache(assistant.get());
     return assistant;
 }
 
@@ -201,13 +201,68 @@ CrashAttachments* CrashSettings::GetAdditionalAttachments() {
     return addAttachs_.get();
 }
 
-void CrashSettings::FillFormCache(const BuiltAssistant*) {
-    // The entered values live in the dialog toolkit's forms; until assistants run as windows
-    // there is nothing to remember.
+CrashFields* CrashSettings::FormCache() {
+    if (!block_) return nullptr;
+    std::lock_guard guard(block_->valuesLock);
+    if (!block_->formCache) {
+        block_->formCache = CrashFields::Create();
+        block_->formCache->AcceptData();
+    }
+    return block_->formCache.get();
 }
 
-void CrashSettings::ReadFormCache(const BuiltAssistant*) {
-    // See FillFormCache: the cache is filled only by confirmed forms.
+namespace {
+
+// Edits keep their text, check boxes "+" or "-".
+std::optional<std::u16string> CachedValueOf(INVItem& item) {
+    if (INVEdit* edit = item.AsEdit()) return edit->Text();
+    if (INVCheckBox* check = item.AsCheckBox()) return std::u16string(check->Checked() ? u"+" : u"-");
+    return std::nullopt;
+}
+
+// Gives the item its cached value; false when the cache has none for it.
+bool RestoreCachedValue(INVItem& item, CrashFields& cache) {
+    if (cache.FindItem(item.Name()) < 0) return false;
+    const std::u16string value = cache.GetContent(item.Name());
+    if (INVEdit* edit = item.AsEdit()) edit->SetText(value);
+    if (INVCheckBox* check = item.AsCheckBox()) check->SetChecked(value == u"+");
+    return true;
+}
+
+}  // namespace
+
+void CrashSettings::FillFormCache(INVAssistant* assistant) {
+    CrashFields* cache = assistant ? FormCache() : nullptr;
+    if (!cache) return;
+    for (int f = 0; f < assistant->FormCount(); ++f) {
+        INVForm& form = *assistant->Form(f);
+        if (form.ModalResult() != TNVModalResult::nvmOk) continue;
+        for (int i = 0; i < form.ItemCount(); ++i) {
+            INVItem& item = *form.Item(i);
+            if (std::optional<std::u16string> value = CachedValueOf(item)) cache->SetContent(item.Name(), *value);
+        }
+    }
+}
+
+void CrashSettings::ReadFormCache(INVAssistant* assistant) {
+    CrashFields* cache = assistant ? FormCache() : nullptr;
+    if (!cache) return;
+    for (int f = 0; f < assistant->FormCount(); ++f) {
+        INVForm& form = *assistant->Form(f);
+        int restored = 0;
+        bool everyValueRestored = true;
+        for (int i = 0; i < form.ItemCount(); ++i) {
+            INVItem& item = *form.Item(i);
+            if (!CachedValueOf(item)) continue;
+            if (RestoreCachedValue(item, *cache)) {
+                ++restored;
+            } else {
+                everyValueRestored = false;
+            }
+        }
+        INVItem& continueButton = *form.Item(kContinueButton);
+        if (restored > 0 && everyValueRestored && continueButton.Enabled()) form.SetActiveControl(continueButton.Name());
+    }
 }
 
 void CrashSettings::Reload() {

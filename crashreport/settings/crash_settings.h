@@ -92,8 +92,8 @@ public:
     std::int32_t GetPropInt(std::string_view name) override;
     std::u16string GetPropStr(std::string_view name) override;
     std::int32_t GetPropDw(std::string_view name) override { return GetPropInt(name); }
-    void FillFormCache(const BuiltAssistant* assistant) override;
-    void ReadFormCache(const BuiltAssistant* assistant) override;
+    void FillFormCache(INVAssistant* assistant) override;
+    void ReadFormCache(INVAssistant* assistant) override;
     CrashSettings* GetSelf() override { return this; }
 
     // A text setting with the exception placeholders taken from a finished report: its
@@ -134,6 +134,8 @@ private:
     bool UsesDefaults();
     std::u16string UnexpandedText(std::string_view name);
     void ReadVersionVar();
+    // The module's form cache, made on first use; null without settings.
+    CrashFields* FormCache();
     void WriteAddFields(std::u16string_view addFieldsText) override;
 
     ModuleHandle module_ = nullptr;

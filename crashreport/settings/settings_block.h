@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/reference_counted.h"
 #include "crashreport/api/module_handle.h"
+#include "crashreport/report/crash_fields.h"
 #include "crashreport/settings/settings_stream.h"
 
 namespace brevant::crashreport {
@@ -26,6 +28,8 @@ struct ModuleSettingsBlock {
     ModuleSettingsBlock* next = nullptr;
     // Guards property values against a reader seeing a text while a setter replaces it.
     std::mutex valuesLock;
+    // The assistants' last confirmed values by item name, made on first use.
+    RefPtr<CrashFields> formCache;
 };
 
 // Appends the properties of a read settings stream, in order, growing the array by the

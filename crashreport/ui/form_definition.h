@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crashreport/api/assistant_interfaces.h"
 #include "crashreport/settings/property_stream.h"
 
 namespace brevant::crashreport {
@@ -47,8 +48,6 @@ FormStreamResult ReadFormStream(std::span<const std::uint8_t> bytes, AnsiDecoder
 std::u16string InvalidAssistantResourceMessage(std::uint8_t type);
 
 // ---- The form the toolkit builds ----
-
-enum class TOutputType { otHeader, otOwnSection };
 
 enum class FormItemKind { Button, Label, Edit, CheckBox, Image };
 
@@ -107,8 +106,6 @@ inline constexpr std::u16string_view kContactFormHandlerName = u"Quarrex.HandleC
 inline constexpr std::u16string_view kScreenshotFormHandlerName = u"Quarrex.HandleScreenshotForm";
 
 FormHandlerReference ClassifyFormHandler(std::u16string_view onAction);
-
-enum MainButton : std::size_t { kContinueButton = 0, kSkipButton = 1, kCancelButton = 2 };
 
 struct FormDescription {
     std::u16string name;  // the first object that creates no item

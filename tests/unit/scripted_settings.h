@@ -109,13 +109,23 @@ public:
     int expansions = 0;
 };
 
-// The settings block this build embeds, compiled from its readable source.
-inline std::vector<std::uint8_t> ShippedSettingsStream() {
+// The readable source of a resource this build embeds ("crash_settings.txt", "forms/...").
+inline std::string ShippedResourceText(const std::string& relativePath) {
     std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    std::ifstream file(root / "resources" / "crash_settings.txt", std::ios::binary);
+    std::ifstream file(root / "resources" / relativePath, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    return tools::CompilePropertyText(text.str()).stream;
+    return text.str();
+}
+
+// The settings block this build embeds, compiled from its readable source.
+inline std::vector<std::uint8_t> ShippedSettingsStream() {
+    return tools::CompilePropertyText(ShippedResourceText("crash_settings.txt")).stream;
+}
+
+// A form definition this build embeds ("contact_form.txt"), compiled.
+inline std::vector<std::uint8_t> ShippedFormStream(const std::string& fileName) {
+    return tools::CompilePropertyText(ShippedResourceText("forms/" + fileName)).stream;
 }
 
 }  // namespace brevant::crashreport
