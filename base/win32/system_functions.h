@@ -110,6 +110,7 @@ const User32Functions* LoadedUser32();
 // clang-format off
 #define BREVANT_GUI_FUNCTIONS(X) \
     X(user32, AdjustWindowRectEx)       \
+    X(user32, BeginPaint)               \
     X(user32, BringWindowToTop)         \
     X(user32, CloseClipboard)           \
     X(user32, CreateWindowExW)          \
@@ -123,6 +124,7 @@ const User32Functions* LoadedUser32();
     X(user32, DrawTextW)                \
     X(user32, EmptyClipboard)           \
     X(user32, EnableWindow)             \
+    X(user32, EndPaint)                 \
     X(user32, EnumWindows)              \
     X(user32, FillRect)                 \
     X(user32, FindWindowExW)            \
@@ -130,6 +132,7 @@ const User32Functions* LoadedUser32();
     X(user32, GetActiveWindow)          \
     X(user32, GetClassInfoW)            \
     X(user32, GetClientRect)            \
+    X(user32, GetCursorPos)             \
     X(user32, GetDC)                    \
     X(user32, GetFocus)                 \
     X(user32, GetIconInfo)              \
@@ -149,6 +152,7 @@ const User32Functions* LoadedUser32();
     X(user32, IsDialogMessageW)         \
     X(user32, IsIconic)                 \
     X(user32, IsWindow)                 \
+    X(user32, IsWindowEnabled)          \
     X(user32, IsWindowVisible)          \
     X(user32, KillTimer)                \
     X(user32, LoadCursorW)              \
@@ -162,11 +166,13 @@ const User32Functions* LoadedUser32();
     X(user32, PostQuitMessage)          \
     X(user32, PostThreadMessageW)       \
     X(user32, RegisterClassW)           \
+    X(user32, ReleaseCapture)           \
     X(user32, ReleaseDC)                \
     X(user32, RemovePropW)              \
-    X(user32, SendMessageW)             \
     X(user32, ScreenToClient)           \
+    X(user32, SendMessageW)             \
     X(user32, SetActiveWindow)          \
+    X(user32, SetCapture)               \
     X(user32, SetClipboardData)         \
     X(user32, SetCursor)                \
     X(user32, SetFocus)                 \
@@ -197,8 +203,10 @@ const User32Functions* LoadedUser32();
     X(gdi32, GetObjectW)                \
     X(gdi32, GetRgnBox)                 \
     X(gdi32, GetStockObject)            \
+    X(gdi32, GetTextFaceW)              \
     X(gdi32, SelectClipRgn)             \
     X(gdi32, SelectObject)              \
+    X(gdi32, SetBkColor)                \
     X(gdi32, SetBkMode)                 \
     X(gdi32, SetMapMode)                \
     X(gdi32, SetTextColor)              \

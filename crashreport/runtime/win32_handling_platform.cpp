@@ -11,6 +11,7 @@
 #include "crashreport/core/win32/sync_call.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/delivery/win32/reporter_temp_folder.h"
+#include "crashreport/runtime/assistant_running.h"
 #include "crashreport/runtime/exception_presentation.h"
 #include "crashreport/runtime/process_context.h"
 #include "crashreport/ui/win32/exception_box.h"
@@ -56,10 +57,8 @@ public:
         return PresentException(ProcessHandlingContext(), exc, IsConsoleProgram());
     }
     void CloseBox(void* boxWindow) override { CloseExceptionBox(static_cast<HWND>(boxWindow)); }
-    // Until the dialog toolkit exists an assistant shows nothing and counts as confirmed, so
-    // that sending, saving and printing go on as without one.
-    AssistantOutcome RunAssistant(const BuiltAssistant&, CrashException&, void*) override {
-        return AssistantOutcome::confirmed;
+    AssistantOutcome RunAssistant(const BuiltAssistant& assistant, CrashException& exc, void* parent) override {
+        return RunAssistantWindows(assistant, exc, static_cast<HWND>(parent));
     }
     void FinishHandling(CrashException& exc, bool waitForSend) override {
         if (waitForSend) exc.WaitForSendThread();

@@ -6,6 +6,7 @@
 #include "base/win32/system_functions.h"
 #include "crashreport/core/win32/thread_pausing.h"
 #include "crashreport/delivery/mail_recipients.h"
+#include "crashreport/delivery/win32/not_topmost.h"
 #include "crashreport/delivery/win32/send_report.h"
 
 namespace brevant::crashreport {
@@ -40,23 +41,6 @@ std::string AnsiPath(const std::u16string& path) {
     if (length == 0 || length > MAX_PATH) return ansi;
     return Ansi(std::u16string(reinterpret_cast<const char16_t*>(shortPath), length));
 }
-
-// Keeps a topmost parent out of the mail client's way for the duration of the call.
-class NotTopmostWhileAlive {
-public:
-    explicit NotTopmostWhileAlive(HWND window)
-        : window_(window && (Gui().GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? window : nullptr) {
-        if (window_) Gui().SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    ~NotTopmostWhileAlive() {
-        if (window_) Gui().SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    NotTopmostWhileAlive(const NotTopmostWhileAlive&) = delete;
-    NotTopmostWhileAlive& operator=(const NotTopmostWhileAlive&) = delete;
-
-private:
-    HWND window_;
-};
 
 }  // namespace
 
