@@ -97,6 +97,8 @@ class CrashReporterTest(unittest.TestCase):
             "box": lambda: (hosts.run_answering_box("main-av", "close application"),
                             hosts.run_answering_box("worker-av", "continue application"),
                             hosts.run_answering_box(["save-button", "main-av"], "save bug report",
+                                                    "type=Ann Lee\\nann@example.com", "next",
+                                                    "type=Saving the order\\ntwice", "next",
                                                     "save-as=" + windows_path(cls.saved_report()),
                                                     "show bug report", "read-details", "close application"),
                             hosts.run_answering_box("long-freeze", "wait-gone", host="crash_host_freeze_box.exe"),
@@ -453,9 +455,11 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn(["exception class", "EAccessViolation"], rows)
         self.assertIn(["exception number", "1"], rows)
 
-    def test_the_save_button_asks_where_and_writes_the_complete_report_there(self):
+    def test_the_save_button_asks_for_contact_and_details_then_where_and_writes_the_complete_report(self):
         _, _, (saved, saved_box), *_ = self.separate("box")
         self.assertIn("button|save bug report|enabled", saved_box)
+        self.assertEqual([line for line in saved_box if line.startswith("next|")],
+                         ["next|Save Assistant", "next|Save Assistant"], saved_box)
         self.assertTrue(any(line.startswith("dialog|save bug report|") for line in saved_box), saved_box)
         # After the dialog the box takes input again: close ends the program.
         self.assertEqual(saved.exit_code, 1, saved.lines[-5:])
@@ -463,6 +467,9 @@ class CrashReporterTest(unittest.TestCase):
         self.assertIn("EAccessViolation", report)
         self.assertRegex(report, r"callstack crc +: \$[0-9a-f]{8}, \$[0-9a-f]{8}, \$[0-9a-f]{8}")
         self.assertNotIn("will be calculated soon", report)
+        self.assertRegex(report, r"contact name +: Ann Lee")
+        self.assertRegex(report, r"contact email +: ann@example.com")
+        self.assertRegex(report, r"error details[^\n]*\n(.*\n)*?Saving the order\r?\n\s*twice")
 
     def test_c_programs_carry_it_without_a_call_and_their_own_settings_count(self):
         fault, no_fault, disabled = self.separate("c-hosts")

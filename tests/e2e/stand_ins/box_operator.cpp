@@ -7,7 +7,11 @@
 //   wait-gone        touch nothing until the box closes by itself ("gone|by itself");
 //   read-details     read the details view from outside, as another program reads it: its
 //                    tabs ("tab|name", the current one marked "*") and the current list's
-//                    rows ("row|cell|cell...").
+//                    rows ("row|cell|cell...");
+//   type=TEXT        type into the assistant form in front, where its focus is; "\n" in the
+//                    text presses Enter ("form|title" first);
+//   next             click the form's Continue button once it can be clicked, and wait until
+//                    the form has gone ("next|title").
 // Before each click it prints the box's title and its buttons ("button|caption|enabled"), and
 // then "click|caption".
 // Exit code 0 when every step was done, 1 when one could not be.
@@ -159,6 +163,57 @@ bool AnswerSaveDialog(const std::wstring& path) {
     return false;
 }
 
+// The assistant form in front once it takes input, with a focused control; null, said in the
+// output, when none comes.
+HWND WaitForForm() {
+    for (int i = 0; i < kPolls; ++i) {
+        HWND form = FindWindowW(L"qrxNVAssistantWnd", nullptr);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        if (form && IsWindowVisible(form) && IsWindowEnabled(form) &&
+            GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &info) && info.hwndFocus) {
+            return form;
+        }
+        Sleep(100);
+    }
+    std::printf("no assistant form\n");
+    return nullptr;
+}
+
+bool TypeIntoForm(const std::wstring& text) {
+    HWND form = WaitForForm();
+    if (!form) return false;
+    Sleep(300);
+    std::printf("form|%ls\n", TextOf(form).c_str());
+    SetForegroundWindow(form);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(L"\\n", start)) != std::wstring::npos; start = end + 2) {
+        TypeText(text.substr(start, end - start));
+        PressKey(VK_RETURN, true), PressKey(VK_RETURN, false);
+        Sleep(100);
+    }
+    TypeText(text.substr(start));
+    Sleep(300);
+    return true;
+}
+
+bool ContinueForm() {
+    HWND form = WaitForForm();
+    if (!form) return false;
+    HWND continueButton = GetDlgItem(form, 100);
+    for (int i = 0; i < 50 && continueButton && !IsWindowEnabled(continueButton); ++i) Sleep(100);
+    if (!continueButton || !IsWindowEnabled(continueButton)) {
+        std::printf("continue stays disabled|%ls\n", TextOf(form).c_str());
+        return false;
+    }
+    std::printf("next|%ls\n", TextOf(form).c_str());
+    std::fflush(stdout);
+    SetForegroundWindow(form);
+    brevant::ClickInTheMiddle(continueButton);
+    for (int i = 0; i < kPolls && IsWindow(form); ++i) Sleep(100);
+    return !IsWindow(form);
+}
+
 bool TakeScreenshot(const std::wstring& path) {
     HWND box = WaitForBox();
     if (!box) return false;
@@ -294,6 +349,10 @@ int wmain(int argc, wchar_t** argv) {
             done = PressF1();
         } else if (step == L"wait-gone") {
             done = WaitUntilGone();
+        } else if (step.rfind(L"type=", 0) == 0) {
+            done = TypeIntoForm(step.substr(5));
+        } else if (step == L"next") {
+            done = ContinueForm();
         } else if (step.rfind(screenshot, 0) == 0) {
             done = TakeScreenshot(step.substr(screenshot.size()));
         } else {
