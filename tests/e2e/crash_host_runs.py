@@ -102,17 +102,19 @@ class CrashHosts:
         exceptions, hidden = parse_log(lines)
         return HostRun(exit_code, lines, exceptions, hidden)
 
-    def run_answering_box(self, scenarios, *steps, host="crash_host_box.exe", timeout=300, wait_for=None):
+    def run_answering_box(self, scenarios, *steps, host="crash_host_box.exe", timeout=300, wait_for=None,
+                          program=None, extra_env=None):
         """Runs the host that shows the exception box with the scenarios (one name or a list),
         while the box operator does the steps (button captions to click, "save-as=PATH" to
         answer the save dialog); (the host's run, what the operator saw). One box at a time:
-        the operator answers the first box it finds."""
+        the operator answers the first box it finds. program and extra_env as for run_in."""
         seen = self.next_log(".box")
         operator = threading.Thread(target=lambda: self.prefix.run_with_output_file(
             [str(self.box_operator)] + list(steps), seen, timeout))
         operator.start()
         scenarios = [scenarios] if isinstance(scenarios, str) else scenarios
-        run = self.run(*scenarios, host=host, timeout=timeout, wait_for=wait_for)
+        run = self.run_in(program or self.folder / host, *scenarios, timeout=timeout, wait_for=wait_for,
+                          extra_env=extra_env)
         operator.join()
         return run, seen.read_text(errors="replace").splitlines() if seen.exists() else []
 

@@ -19,6 +19,9 @@ MAIL_KEY = r"HKEY_LOCAL_MACHINE\Software\Clients\Mail"
 MAILTO_KEY = r"HKEY_CLASSES_ROOT\mailto\shell\open\command"
 WINE_CLIENT = "Native Mail Client"
 WINE_MAILTO = '"C:\\windows\\system32\\winebrowser.exe" "%1"'
+CLASSES = "HKEY_CLASSES_ROOT"
+BMP_KEY = CLASSES + r"\.bmp"
+BMP_CLASS = "BrevantTest.bmpfile"
 SUBJECT = "bug report"
 BODY = "please find the bug report attached"
 
@@ -95,15 +98,52 @@ class MailTest(unittest.TestCase):
                        BREVANT_RECORD_LOG=windows_path(folder / "mailto.log"))
             jobs[name] = (lambda f=folder, s=scenarios, e=env: cls.hosts.run_in(f / "crash_host.exe", *s, extra_env=e))
         cls.results = CrashHosts.run_all(jobs)
+        cls.assisted = cls.send_through_the_assistant(stand_ins)
+
+    @classmethod
+    def send_through_the_assistant(cls, stand_ins):
+        """A person clicks "send bug report" in the box, fills in the send assistant and edits the
+        screenshot in the image editor the shell starts for .bmp files (a stand-in that paints
+        a red square into its top left corner); (the host's run, what the operator saw)."""
+        folder = cls.work / "assisted"
+        folder.mkdir(parents=True)
+        shutil.copy(cls.hosts.folder / "crash_host_box.exe", folder / "crash_host_box.exe")
+        editor = chr(34) + windows_path(stand_ins / "image_editor.exe") + chr(34) + ' "%1"'
+        cls.prefix.import_registry([f"[{BMP_KEY}]", f"@={reg_string(BMP_CLASS)}",
+                                    f"[{CLASSES}\\{BMP_CLASS}\\shell\\edit\\command]", f"@={reg_string(editor)}"])
+        return cls.hosts.run_answering_box(
+            "main-av", "send bug report", "type=Ann Lee\\nann@example.com", "next", "type=Saving the order", "next",
+            "click=100,120", "sleep=6000", "next", "close application", program=folder / "crash_host_box.exe",
+            extra_env={"BREVANT_MAIL_RECORD": windows_path(folder / "mail")})
 
     @classmethod
     def tearDownClass(cls):
-        # Wine's own mail client and mailto handler again.
+        # Wine's own mail client and mailto handler again, and no editor for .bmp files (a fresh
+        # prefix has none).
         cls.prefix.import_registry([f"[-{MAIL_KEY}\\{CLIENT}]", f"[{MAIL_KEY}]", f"@={reg_string(WINE_CLIENT)}",
-                                    f"[{MAILTO_KEY}]", f"@={reg_string(WINE_MAILTO)}"])
+                                    f"[{MAILTO_KEY}]", f"@={reg_string(WINE_MAILTO)}",
+                                    f"[-{CLASSES}\\{BMP_CLASS}]", f"[-{BMP_KEY}]"])
 
     def folder(self, name):
         return self.work / name
+
+    def test_a_confirmed_send_assistant_mails_the_contact_the_story_and_the_edited_screenshot(self):
+        run, seen = self.assisted
+        self.assertEqual([line for line in seen if line.startswith("next|")], ["next|Send Assistant"] * 3, seen)
+        self.assertEqual(run.exit_code, 1, run.lines[-5:])
+        message = read_message(self.folder("assisted") / "mail")
+        names = [a.split("|")[1] for a in message["attachment"]]
+        self.assertEqual(names, ["bugreport.txt", "screenshot.png"])
+        report_file, picture = message["files"]
+        report = report_file.decode("utf-8-sig", errors="replace")
+        self.assertRegex(report, r"contact name +: Ann Lee")
+        self.assertRegex(report, r"contact email +: ann@example.com")
+        self.assertRegex(report, r"error details:\r?\nSaving the order")
+        picture_file = self.folder("assisted") / "mailed.png"
+        picture_file.write_bytes(picture)
+        facts = picture_facts(picture_file, (10, 10), (99, 99), (300, 300))
+        self.assertEqual(facts["pixels"][:2], [[255, 0, 0], [255, 0, 0]], "the editor's square was mailed")
+        self.assertNotEqual(facts["pixels"][2], [255, 0, 0])
 
     def test_the_mail_client_gets_the_recipients_texts_report_file_and_screenshot(self):
         run = self.results["mapi"]

@@ -11,7 +11,9 @@
 //   type=TEXT        type into the assistant form in front, where its focus is; "\n" in the
 //                    text presses Enter ("form|title" first);
 //   next             click the form's Continue button once it can be clicked, and wait until
-//                    the form has gone ("next|title").
+//                    the form has gone ("next|title");
+//   click=X,Y        click the assistant form in front at that point of its client area;
+//   sleep=MS         do nothing for a while (an editor the form started is at work).
 // Before each click it prints the box's title and its buttons ("button|caption|enabled"), and
 // then "click|caption".
 // Exit code 0 when every step was done, 1 when one could not be.
@@ -214,6 +216,18 @@ bool ContinueForm() {
     return !IsWindow(form);
 }
 
+bool ClickIntoForm(const std::wstring& where) {
+    HWND form = WaitForForm();
+    if (!form) return false;
+    POINT point{_wtoi(where.c_str()), _wtoi(where.c_str() + where.find(L',') + 1)};
+    ClientToScreen(form, &point);
+    SetForegroundWindow(form);
+    Sleep(300);
+    brevant::ClickAt(point.x, point.y);
+    std::printf("click|%ls|%ls\n", TextOf(form).c_str(), where.c_str());
+    return true;
+}
+
 bool TakeScreenshot(const std::wstring& path) {
     HWND box = WaitForBox();
     if (!box) return false;
@@ -351,6 +365,11 @@ int wmain(int argc, wchar_t** argv) {
             done = WaitUntilGone();
         } else if (step.rfind(L"type=", 0) == 0) {
             done = TypeIntoForm(step.substr(5));
+        } else if (step.rfind(L"click=", 0) == 0) {
+            done = ClickIntoForm(step.substr(6));
+        } else if (step.rfind(L"sleep=", 0) == 0) {
+            Sleep(static_cast<DWORD>(_wtoi(step.c_str() + 6)));
+            done = true;
         } else if (step == L"next") {
             done = ContinueForm();
         } else if (step.rfind(screenshot, 0) == 0) {
