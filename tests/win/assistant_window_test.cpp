@@ -67,24 +67,35 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
-// Keys as the keyboard sends them to the focused control, through the form's message loop.
-void Press(HWND form, WPARAM key) {
-    HWND target = FocusedChild(form);
-    PostMessageW(target, WM_KEYDOWN, key, 1);
-    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-    LetWindowsSettle(2);
+// Waits until the condition holds (false after 20 s): the form's thread takes its time, the
+// more so under emulation.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 200; ++i) {
+        if (condition()) return true;
+        LetWindowsSettle(1);
+    }
+    return condition();
 }
 
-void Type(HWND form, const std::wstring& text) {
-    HWND target = FocusedChild(form);
-    for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
-    LetWindowsSettle(2);
+// The focused control, once the form's thread has one.
+HWND Focused(HWND form) {
+    HWND focused = nullptr;
+    Eventually([&] { return (focused = FocusedChild(form)) != nullptr; });
+    return focused;
 }
 
-// Empties the focused edit and types the text into it.
-void Retype(HWND form, const std::wstring& text) {
-    SendMessageW(FocusedChild(form), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    Type(form, text);
+// Keys as the keyboard sends them to a control, through the form's message loop.
+void Press(HWND control, WPARAM key) {
+    PostMessageW(control, WM_KEYDOWN, key, 1);
+    PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+}
+
+// Empties the edit and types the text into it, key by key; true once the edit shows it.
+bool Retype(HWND edit, const std::wstring& text) {
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (wchar_t c : text) PostMessageW(edit, WM_CHAR, c, 1);
+    return Eventually([&] { return TextOf(edit) == text; });
 }
 
 // The send assistant on a thread of its own, as the handling thread runs it.
@@ -147,29 +158,34 @@ TEST(AssistantWindowTest, TheSendAssistantTakesTheContactTheStoryAndTheScreensho
     RECT client;
     GetClientRect(contact, &client);
     EXPECT_GE(client.right, 315);
-    EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kNameEdit)) << "the first item that takes the focus";
-    Retype(contact, L"Ann Lee");
-    Press(contact, VK_RETURN);
-    EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kEmailEdit)) << "Enter moves on, past the label";
-    Retype(contact, L"ann@example");
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(contact, kContinue))) << "no domain yet";
-    Type(contact, L".com");
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(contact, kContinue)));
-    Press(contact, VK_TAB);
-    EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kRememberCheck));
+    HWND name = GetDlgItem(contact, kNameEdit), email = GetDlgItem(contact, kEmailEdit);
+    HWND continueButton = GetDlgItem(contact, kContinue);
+    EXPECT_EQ(FocusedChild(contact), name) << "the first item that takes the focus";
+    EXPECT_TRUE(Retype(name, L"Ann Lee"));
+    Press(name, VK_RETURN);
+    EXPECT_TRUE(Eventually([&] { return FocusedChild(contact) == email; })) << "Enter moves on, past the label";
+    EXPECT_TRUE(Retype(email, L"ann@example"));
+    EXPECT_FALSE(IsWindowEnabled(continueButton)) << "no domain yet";
+    EXPECT_TRUE(Retype(email, L"ann@example.com"));
+    EXPECT_TRUE(Eventually([&] { return IsWindowEnabled(continueButton) != FALSE; }));
+    Press(email, VK_TAB);
+    EXPECT_TRUE(Eventually([&] { return FocusedChild(contact) == GetDlgItem(contact, kRememberCheck); }));
     Screenshot(contact, L"assistant_contact.png");
-    Press(contact, VK_TAB);
-    EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kContinue)) << "past the last item to Continue";
-    Press(contact, VK_RETURN);
+    Press(GetDlgItem(contact, kRememberCheck), VK_TAB);
+    EXPECT_TRUE(Eventually([&] { return FocusedChild(contact) == continueButton; })) << "past the last item";
+    Press(continueButton, VK_RETURN);
 
     HWND details = running.NextForm(contact);
     ASSERT_NE(details, nullptr);
-    EXPECT_EQ(FocusedChild(details), GetDlgItem(details, kDetailsMemo));
+    HWND memo = GetDlgItem(details, kDetailsMemo);
+    EXPECT_EQ(FocusedChild(details), memo);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(details, kContinue))) << "the memo is empty";
-    Retype(details, L"Saving the order");
-    Press(details, VK_RETURN);
-    Type(details, L"twice");
-    EXPECT_EQ(TextOf(GetDlgItem(details, kDetailsMemo)), L"Saving the order\r\ntwice") << "Enter starts a line";
+    EXPECT_TRUE(Retype(memo, L"Saving the order"));
+    Press(memo, VK_RETURN);
+    EXPECT_TRUE(Eventually([&] { return TextOf(memo).size() == 18; })) << "Enter starts a line";
+    for (wchar_t c : std::wstring(L"twice")) PostMessageW(memo, WM_CHAR, c, 1);
+    EXPECT_TRUE(Eventually([&] { return TextOf(memo) == L"Saving the order\r\ntwice"; }))
+        << "the new line comes before the next word";
     Screenshot(details, L"assistant_details.png");
     SendMessageW(GetDlgItem(details, kContinue), BM_CLICK, 0, 0);
 
@@ -210,7 +226,7 @@ TEST(AssistantWindowTest, EscapeOnTheSecondFormCancelsAndTheRememberedContactCom
         SendMessageW(GetDlgItem(contact, kContinue), BM_CLICK, 0, 0);
         HWND details = running.NextForm(contact);
         ASSERT_NE(details, nullptr);
-        Press(details, VK_ESCAPE);
+        Press(Focused(details), VK_ESCAPE);
         ASSERT_TRUE(running.WaitForEnd());
         EXPECT_EQ(running.Outcome(), AssistantOutcome::cancelled);
         EXPECT_EQ(exc->GetMailFrom(), u"bob@example.org") << "the confirmed first form names the sender";
@@ -225,7 +241,7 @@ TEST(AssistantWindowTest, EscapeOnTheSecondFormCancelsAndTheRememberedContactCom
     EXPECT_EQ(TextOf(GetDlgItem(contact, kEmailEdit)), L"bob@example.org");
     EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kContinue)) << "every value came back";
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(contact, kCancelId)));
-    Press(contact, VK_ESCAPE);
+    Press(Focused(contact), VK_ESCAPE);
     ASSERT_TRUE(running.WaitForEnd());
     EXPECT_EQ(running.Outcome(), AssistantOutcome::cancelled);
     EXPECT_EQ(RegistryText(L"RememberEmail"), L"bob@example.org") << "cancelling leaves the registry alone";
