@@ -216,7 +216,6 @@ TEST(AssistantWindowTest, EscapeOnTheSecondFormCancelsAndTheRememberedContactCom
         RunningAssistant running(exc);
         HWND contact = running.NextForm();
         ASSERT_NE(contact, nullptr);
-        SetFocus(nullptr);
         SendMessageW(GetDlgItem(contact, kEmailEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"bob@example.org"));
         SendMessageW(GetDlgItem(contact, kNameEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
         if (SendMessageW(GetDlgItem(contact, kRememberCheck), BM_GETCHECK, 0, 0) == 0) {

@@ -11,7 +11,6 @@
 #include "base/win32/wide_text.h"
 #include "crashreport/api/image_resources.h"
 #include "crashreport/core/crash_exception.h"
-#include "crashreport/core/win32/caught_exception.h"
 #include "crashreport/core/win32/freeze_watch.h"
 #include "crashreport/delivery/win32/clipboard_text.h"
 #include "crashreport/report/bug_report.h"
@@ -25,7 +24,6 @@ namespace brevant::crashreport {
 
 namespace {
 
-constexpr wchar_t kSelfProperty[] = L"qrxExceptionBox";
 constexpr UINT_PTR kCountdownTimer = 777;
 constexpr int kUserData = -21;  // GWL_USERDATA: a button's image index
 constexpr int kFirstButtonId = 1000;
@@ -75,7 +73,11 @@ public:
     HWND DetailsControl() const { return FDetails ? FDetails->Control() : nullptr; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK ObjectWindowProcedure<TExceptionBox>(HWND, UINT, WPARAM, LPARAM);
+    static constexpr const wchar_t* kWindowProperty = L"qrxExceptionBox";
+    void Attach(HWND window);
+    void Detach(HWND window);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) { return DialogWndMethod(message, wParam, lParam); }
     LRESULT DialogWndMethod(UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreatePaintBuffer(int width);
@@ -168,7 +170,7 @@ TExceptionBox::TExceptionBox(const ExceptionBoxRun& run, BoxKind kind, bool make
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
     DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     if (FContent.withDetails) style |= WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-    RegisterReporterWindowClass(kExceptionBoxClass, WindowProc);
+    RegisterReporterWindowClass(kExceptionBoxClass, ObjectWindowProcedure<TExceptionBox>);
     FMainWnd = Gui().CreateWindowExW(exStyle, kExceptionBoxClass, Wide(FContent.title), style, 0, 0, 100, 100, nullptr,
                                      nullptr, GetModuleHandleW(nullptr), this);
     if (!FMainWnd) return;
@@ -582,53 +584,29 @@ LRESULT TExceptionBox::DialogWndMethod(UINT message, WPARAM wParam, LPARAM lPara
     return Gui().DefWindowProcW(FMainWnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TExceptionBox::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TExceptionBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->FMainWnd = window;
-        Gui().SetPropW(window, kSelfProperty, reinterpret_cast<HANDLE>(self));
-    }
-    auto* self = reinterpret_cast<TExceptionBox*>(Gui().GetPropW(window, kSelfProperty));
-    if (message == WM_NCDESTROY) {
-        TakeBackFrozenBox(window);
-        Gui().RemovePropW(window, kSelfProperty);
-        if (self) self->FMainWnd = nullptr;
-    }
-    if (!self || message == WM_NCDESTROY) return Gui().DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return self->DialogWndMethod(message, wParam, lParam);
-    } catch (...) {
-        // Reported as an exception of its own once this one is handled; the box stays.
-        ReportCaughtException();
-        return 0;
-    }
+void TExceptionBox::Attach(HWND window) {
+    FMainWnd = window;
+}
+
+void TExceptionBox::Detach(HWND window) {
+    TakeBackFrozenBox(window);
+    FMainWnd = nullptr;
 }
 
 // Runs one box until its window is gone; whether "show bug report" asked for the report.
 bool RunOneBox(const ExceptionBoxRun& run, BoxKind kind, bool makeSound) {
     TExceptionBox box(run, kind, makeSound);
     HWND window = box.Window();
-    MSG message;
-    while (window && Gui().IsWindow(window)) {
-        const BOOL got = Gui().GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            // The program's own loop must still see its end.
-            Gui().PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (got == -1) break;
-        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+    RunModalLoop(
+        window,
+        [&](MSG& message) {
+            if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE) return box.HandleKey(message);
             message.hwnd = window;
             message.message = WM_CLOSE;
             message.wParam = message.lParam = 0;
-        } else if (box.HandleKey(message)) {
-            continue;
-        }
-        if ((message.hwnd && message.hwnd == box.DetailsControl()) || !Gui().IsDialogMessageW(window, &message)) {
-            Gui().TranslateMessage(&message);
-            Gui().DispatchMessageW(&message);
-        }
-    }
+            return false;
+        },
+        [&](const MSG& message) { return message.hwnd && message.hwnd == box.DetailsControl(); });
     return box.Reshow();
 }
 

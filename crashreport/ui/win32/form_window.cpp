@@ -4,7 +4,6 @@
 
 #include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
-#include "crashreport/core/win32/caught_exception.h"
 #include "crashreport/delivery/win32/screen_capture.h"
 #include "crashreport/ui/form_layout.h"
 #include "crashreport/ui/win32/form_painting.h"
@@ -14,7 +13,6 @@ namespace brevant::crashreport {
 
 namespace {
 
-constexpr wchar_t kSelfProperty[] = L"qrxNVForm";
 constexpr int kFirstItemId = 100;
 constexpr DWORD kFormStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
@@ -74,7 +72,10 @@ public:
     void Repaint(const NVItem& item) override;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK ObjectWindowProcedure<FormWindow>(HWND, UINT, WPARAM, LPARAM);
+    static constexpr const wchar_t* kWindowProperty = L"qrxNVForm";
+    void Attach(HWND window) { window_ = window; }
+    void Detach(HWND window);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     bool Create();
@@ -85,7 +86,6 @@ private:
     void CreateItemWindow(NVItem& item, const PlacedItem& placed);
     void ShowPicture(NVItem& image, PixelSize size);
     void PlaceOnScreen();
-    void RunMessageLoop();
     // The message loop's keys: true when the message was taken care of.
     bool HandleKey(MSG& message);
 
@@ -131,7 +131,7 @@ TNVModalResult FormWindow::Run() {
             Gui().BringWindowToTop(window_);
             Gui().SetForegroundWindow(window_);
             if (form_.Timer() > 0) Gui().SetTimer(window_, kFormTimer, static_cast<UINT>(form_.Timer()), nullptr);
-            RunMessageLoop();
+            RunModalLoop(window_, [this](MSG& message) { return HandleKey(message); });
         }
     } else {
         form_.SetModalResult(TNVModalResult::nvmCancel);
@@ -149,7 +149,7 @@ bool FormWindow::Create() {
     fonts_.button = CreateFontOf(L"Arial", 15);
     fonts_.heading = CreateFontOf(L"Arial", 15, FW_BOLD);
     fonts_.marlett = MarlettFont();
-    RegisterReporterWindowClass(kFormWindowClass, WindowProc);
+    RegisterReporterWindowClass(kFormWindowClass, ObjectWindowProcedure<FormWindow>);
     window_ = Gui().CreateWindowExW(kFormExStyle, kFormWindowClass, Wide(form_.Title()), kFormStyle, 0, 0, 100, 100,
                                     parent_, nullptr, GetModuleHandleW(nullptr), this);
     if (!window_) return false;
@@ -266,24 +266,6 @@ void FormWindow::PlaceOnScreen() {
     const int x = (Gui().GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (Gui().GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     Gui().SetWindowPos(window_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void FormWindow::RunMessageLoop() {
-    MSG message;
-    while (window_ && Gui().IsWindow(window_)) {
-        const BOOL got = Gui().GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            // The program's own loop must still see its end.
-            Gui().PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        if (got == -1) break;
-        if (HandleKey(message)) continue;
-        if (!Gui().IsDialogMessageW(window_, &message)) {
-            Gui().TranslateMessage(&message);
-            Gui().DispatchMessageW(&message);
-        }
-    }
 }
 
 bool FormWindow::HandleKey(MSG& message) {
@@ -504,32 +486,10 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return Gui().DefWindowProcW(window_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FormWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window_ = window;
-        Gui().SetPropW(window, kSelfProperty, reinterpret_cast<HANDLE>(self));
-    }
-    auto* self = reinterpret_cast<FormWindow*>(Gui().GetPropW(window, kSelfProperty));
-    if (message == WM_NCDESTROY) {
-        // A window destroyed by a message sent from another thread leaves the loop waiting in
-        // GetMessage: a message of its own wakes it to see the form has ended.
-        Gui().PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
-        Gui().RemovePropW(window, kSelfProperty);
-        if (self) {
-            self->window_ = nullptr;
-            self->form_.view = nullptr;
-            for (const auto& item : self->form_.Items()) item->SetHandle(nullptr);
-        }
-    }
-    if (!self || message == WM_NCDESTROY) return Gui().DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return self->Handle(message, wParam, lParam);
-    } catch (...) {
-        // Reported as an exception of its own once this one is handled; the form stays.
-        ReportCaughtException();
-        return 0;
-    }
+void FormWindow::Detach(HWND) {
+    window_ = nullptr;
+    form_.view = nullptr;
+    for (const auto& item : form_.Items()) item->SetHandle(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/win32/system_functions.h"
 #include "base/win32/wide_text.h"
+#include "crashreport/core/win32/caught_exception.h"
 #include "crashreport/ui/image_blending.h"
 
 namespace brevant::crashreport {
@@ -20,6 +21,47 @@ void RegisterReporterWindowClass(const wchar_t* className, WNDPROC procedure) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = className;
     Gui().RegisterClassW(&windowClass);
+}
+
+void* WindowObject(HWND window, UINT message, LPARAM lParam, const wchar_t* property) {
+    if (message == WM_NCCREATE) {
+        void* object = reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams;
+        Gui().SetPropW(window, property, static_cast<HANDLE>(object));
+        return object;
+    }
+    void* object = Gui().GetPropW(window, property);
+    if (message == WM_NCDESTROY) {
+        Gui().RemovePropW(window, property);
+        Gui().PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+    }
+    return object;
+}
+
+LRESULT HandleReportingExceptions(const std::function<LRESULT()>& handle) {
+    try {
+        return handle();
+    } catch (...) {
+        ReportCaughtException();
+        return 0;
+    }
+}
+
+void RunModalLoop(HWND window, const std::function<bool(MSG&)>& filter,
+                  const std::function<bool(const MSG&)>& noDialogKeys) {
+    MSG message;
+    while (window && Gui().IsWindow(window)) {
+        const BOOL got = Gui().GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            Gui().PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (got == -1) break;
+        if (filter(message)) continue;
+        if ((noDialogKeys && noDialogKeys(message)) || !Gui().IsDialogMessageW(window, &message)) {
+            Gui().TranslateMessage(&message);
+            Gui().DispatchMessageW(&message);
+        }
+    }
 }
 
 HFONT CreateFontOf(const wchar_t* face, int height, int weight) {
