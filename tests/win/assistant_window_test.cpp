@@ -233,18 +233,52 @@ TEST(AssistantWindowTest, EscapeOnTheSecondFormCancelsAndTheRememberedContactCom
     }
     EXPECT_EQ(RegistryText(L"RememberEmail"), L"bob@example.org");
 
+    {
+        RefPtr<CrashException> exc = NewException();
+        RunningAssistant running(exc);
+        HWND contact = running.NextForm();
+        ASSERT_NE(contact, nullptr);
+        EXPECT_EQ(TextOf(GetDlgItem(contact, kEmailEdit)), L"bob@example.org");
+        EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kContinue)) << "every value came back";
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(contact, kCancelId)));
+        Press(Focused(contact), VK_ESCAPE);
+        ASSERT_TRUE(running.WaitForEnd());
+        EXPECT_EQ(running.Outcome(), AssistantOutcome::cancelled);
+    }
+    EXPECT_EQ(RegistryText(L"RememberEmail"), L"bob@example.org") << "cancelling leaves the registry alone";
+
+    // "remember me" unchecked and confirmed: both values go.
     RefPtr<CrashException> exc = NewException();
     RunningAssistant running(exc);
     HWND contact = running.NextForm();
     ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(TextOf(GetDlgItem(contact, kEmailEdit)), L"bob@example.org");
-    EXPECT_EQ(FocusedChild(contact), GetDlgItem(contact, kContinue)) << "every value came back";
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(contact, kCancelId)));
-    Press(Focused(contact), VK_ESCAPE);
+    HWND remember = GetDlgItem(contact, kRememberCheck);
+    SendMessageW(remember, BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(contact, kContinue), BM_CLICK, 0, 0);
+    HWND details = running.NextForm(contact);
+    ASSERT_NE(details, nullptr);
+    Press(Focused(details), VK_ESCAPE);
     ASSERT_TRUE(running.WaitForEnd());
-    EXPECT_EQ(running.Outcome(), AssistantOutcome::cancelled);
-    EXPECT_EQ(RegistryText(L"RememberEmail"), L"bob@example.org") << "cancelling leaves the registry alone";
+    EXPECT_EQ(RegistryText(L"RememberName"), L"(none)");
+    EXPECT_EQ(RegistryText(L"RememberEmail"), L"(none)");
     ForgetRememberedContact();
+}
+
+TEST(AssistantWindowTest, WithoutScreenshotsTheSendAssistantEndsAfterTheDetails) {
+    RefPtr<CrashException> exc = NewException();
+    exc->SetScreenShotDepth(0);
+    RunningAssistant running(exc);
+    HWND contact = running.NextForm();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_TRUE(Retype(GetDlgItem(contact, kEmailEdit), L"eve@example.net"));
+    SendMessageW(GetDlgItem(contact, kContinue), BM_CLICK, 0, 0);
+    HWND details = running.NextForm(contact);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(Retype(GetDlgItem(details, kDetailsMemo), L"Printing"));
+    SendMessageW(GetDlgItem(details, kContinue), BM_CLICK, 0, 0);
+    ASSERT_TRUE(running.WaitForEnd()) << "no third form";
+    EXPECT_EQ(running.Outcome(), AssistantOutcome::confirmed);
+    EXPECT_EQ(exc->Report()->GetBugReportSections().GetContent(u"error details"), u"Printing");
 }
 
 }  // namespace
