@@ -7,7 +7,9 @@
   without it
   (target: at most 1.25);
 - the time from a fault in a worker thread to the first exception handler's call, median
-  (target: under 5 ms)."""
+  (target: under 5 ms);
+- fifty threads faulting at once, each handled to the end (report complete and saved), against
+  one thread in the same process (target: all fifty within 2 s)."""
 
 import statistics
 import sys
@@ -51,6 +53,7 @@ def main():
             for name, arguments in throws.items():
                 throw_times[name].append(float(timed_run(world.prefix, arguments)[1].split()[0]))
         _, latency_output = timed_run(world.prefix, [str(bench / "fault_latency.exe")])
+        _, burst_output = timed_run(world.prefix, [str(bench / "fault_burst.exe"), "50"])
     finally:
         world.prefix.stop()
     start = {name: statistics.median(values) for name, values in start_times.items()}
@@ -71,6 +74,11 @@ def main():
     median = statistics.median(latencies)
     print(f"fault in a worker thread to the first handler: median {median:.2f} ms over {len(latencies)} faults "
           f"({'under' if median < 5 else 'not under'} the target of 5 ms)")
+    bursts = dict(line.replace("threads=", "").split(" ms=") for line in burst_output.split("\n") if line)
+    one, fifty = float(bursts["1"]), float(bursts["50"])
+    print(f"50 threads faulting at once, all handled: {fifty:.0f} ms ({'within' if fifty <= 2000 else 'above'} "
+          f"the target of 2000 ms); one thread {one:.0f} ms, so {fifty / 50:.0f} ms per report, "
+          f"{fifty / (50 * one):.2f} x one thread's time")
     return 0
 
 
