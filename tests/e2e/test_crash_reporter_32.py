@@ -10,6 +10,10 @@ own filter runs; what follows a hardware fault in the crash reporter's handling 
   after the main phase, nothing more is logged;
 - ten threads faulting at once: "wine client error: ... Bad file descriptor", then the process
   stands still;
+- an exception caught and reported on the handling thread while a worker's failure is handled:
+  now and then (in two of the last six runs of this tier) "wine client error: ... write: Bad file descriptor" and
+  "qemu: uncaught target signal 11" as the worker ends beside the late report, and the batch
+  process is gone with every scenario after it;
 - a faulting report plug-in: "qemu: uncaught target signal 11 (Segmentation fault)";
 - the C hosts' main-thread fault: the process stands still;
 - pausing threads at their message calls: they are held, but the emulator fails with a
@@ -37,9 +41,9 @@ class CrashReporter32Test(every_way.CrashReporterTest):
     fatal_scenarios = [row for row in every_way.FATAL_SCENARIOS if row[0] in ("main-keys", "abort")]
     worker_scenarios = CPP_WORKER_SCENARIOS
     batch_scenarios = ("images", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
-                       "sync-pumping", "sync-blocked", "calibration", "loader-lock", "caught-on-handling-thread")
+                       "sync-pumping", "sync-blocked", "calibration", "loader-lock")
     if not EMULATED:
-        batch_scenarios += ("exhausted-heap",)
+        batch_scenarios += ("caught-on-handling-thread", "exhausted-heap")
     exit_scenarios = [row for row in every_way.CrashReporterTest.exit_scenarios if row[0] == "atexit-throw"]
     separate_runs = ("freeze", "restart")
 
