@@ -11,9 +11,9 @@ own filter runs; what follows a hardware fault in the crash reporter's handling 
 - ten threads faulting at once: "wine client error: ... Bad file descriptor", then the process
   stands still;
 - an exception caught and reported on the handling thread while a worker's failure is handled:
-  now and then (in two of the last six runs of this tier) "wine client error: ... write: Bad file descriptor" and
-  "qemu: uncaught target signal 11" as the worker ends beside the late report, and the batch
-  process is gone with every scenario after it;
+  now and then (in two of the last six runs of this tier) "wine client error: ... write: Bad
+  file descriptor" and "qemu: uncaught target signal 11" as the worker ends beside the late
+  report, and the batch process is gone with every scenario after it;
 - a faulting report plug-in: "qemu: uncaught target signal 11 (Segmentation fault)";
 - the C hosts' main-thread fault: the process stands still;
 - pausing threads at their message calls: they are held, but the emulator fails with a
