@@ -8,7 +8,8 @@ the same function start and name as nm (the symbol at or before the address), an
 unit (source file name without folder and extension) and line as `llvm-addr2line -f -C`:
 for code taken from a header or an included source, the file that holds the line, not the
 function's. Each program must have such addresses among those asked. Addresses without a
-line expect binutils' `addr2line` unit.
+line expect binutils' `addr2line` unit where a compilation unit's range covers them, and no
+unit elsewhere (binutils names the last unit before such an address).
 
 The stripped executables answer through symdump, which reads the embedded store natively;
 the 64-bit host also answers for itself at run time under wine64, through the lookups a
@@ -103,15 +104,44 @@ def locations(command, addresses):
     return answers
 
 
+def unit_ranges(bits, image):
+    """The compilation units' address ranges from .debug_aranges, merged: sorted (start, end)."""
+    ranges = []
+    for line in run([TOOL_PREFIX[bits] + "objdump", "--dwarf=aranges", str(image)]).splitlines():
+        fields = line.split()
+        if len(fields) == 2 and all(re.fullmatch(r"[0-9a-f]{8,16}", field) for field in fields):
+            start, length = int(fields[0], 16), int(fields[1], 16)
+            if length:
+                ranges.append((start, start + length))
+    merged = []
+    for start, end in sorted(ranges):
+        if merged and start <= merged[-1][1]:
+            merged[-1] = (merged[-1][0], max(merged[-1][1], end))
+        else:
+            merged.append((start, end))
+    return merged
+
+
+def covered(ranges, address):
+    at = bisect.bisect_right(ranges, (address, float("inf"))) - 1
+    return at >= 0 and address < ranges[at][1]
+
+
 def addr2line_answers(bits, image, addresses):
     """Lines and their files as LLVM's addr2line reads them: binutils' addr2line names the
     compilation unit instead of the header or included source for some functions (the
     handlers of std::function, crtexe.c included by ucrtexe.c). Where there is no line,
-    the store keeps binutils' unit, so that is what is expected there."""
+    the store keeps binutils' unit inside a unit's range and no unit outside every range."""
     options = ["-a", "-f", "-C", "-e", str(image)]
     binutils = locations([TOOL_PREFIX[bits] + "addr2line"] + options, addresses)
     llvm = locations(["llvm-addr2line"] + options, addresses)
-    return {address: llvm[address] if llvm[address][1] > 0 else binutils[address] for address in addresses}
+    ranges = unit_ranges(bits, image)
+
+    def expected(address):
+        if llvm[address][1] > 0:
+            return llvm[address]
+        return binutils[address] if covered(ranges, address) else ("", 0)
+    return {address: expected(address) for address in addresses}
 
 
 def symdump_answers(image, addresses):

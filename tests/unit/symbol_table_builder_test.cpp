@@ -102,6 +102,29 @@ TEST(SymbolTableBuilderTest, InlinedHeaderCodeIsNamedWithTheHeaderWhileTheFuncti
     EXPECT_EQ(store->FindPublicSymbol("std_function", "std::_Function_base::_M_invoke()"), 0x1040u);
 }
 
+TEST(SymbolTableBuilderTest, AnAddressNoUnitCoversHasNoSourceThoughBinutilsNamesTheUnitBeforeIt) {
+    // Two units: [0x1000, 0x1100) and [0x1100, 0x1180) overlapping [0x1140, 0x1200); then none.
+    const std::vector<AddressRange> ranges{{0x401100, 0x80}, {0x401000, 0x100}, {0x401140, 0xc0}};
+    const std::vector<std::uint32_t> breakpoints{0x1000, 0x10f0, 0x11c0, 0x1200, 0x1300, 0x1400};
+    std::vector<SourceLocation> locations{
+        {"/src/a.cpp", 5, ""},         {"/src/a.cpp", 0, ""},  // inside a's range: kept
+        {"/src/b.cpp", 0, ""},                                 // inside the overlapping range: kept
+        {"/src/rwlock.c", 0, ""},                              // just past every range: forgotten
+        {"/src/rwlock.c", 0, ""},      {"/src/rwlock.c", 7, ""},  // a real line is kept wherever it lies
+    };
+    ForgetUnitsOutsideTheirRanges(locations, breakpoints, ranges, kCode);
+    std::vector<std::pair<std::string, std::int32_t>> kept;
+    for (const SourceLocation& location : locations) kept.emplace_back(location.file, location.line);
+    EXPECT_EQ(kept, (std::vector<std::pair<std::string, std::int32_t>>{
+                        {"/src/a.cpp", 5}, {"/src/a.cpp", 0}, {"/src/b.cpp", 0}, {"", 0}, {"", 0}, {"/src/rwlock.c", 7}}));
+
+    // The forgotten stretch is a segment without unit, so a function there names none.
+    const SymbolTable table = BuildSymbolTable({{0x401300, 'T', "WaitForMultipleObjects"}}, breakpoints, locations,
+                                               kCode, "");
+    ASSERT_EQ(table.symbols.size(), 1u);
+    EXPECT_EQ(table.symbols[0].unit, kNoUnit);
+}
+
 TEST(SymbolTableBuilderTest, LinesTakeTheirFileFromTheLineTableWhereItGivesTheSameLine) {
     const std::vector<LineTableRow> rows{
         {0x401000, "ini_file.cpp", 60},    {0x401010, "ini_file.cpp", 61},

@@ -115,6 +115,33 @@ void TakeLineFilesFromTable(std::vector<SourceLocation>& locations, const std::v
     }
 }
 
+void ForgetUnitsOutsideTheirRanges(std::vector<SourceLocation>& locations,
+                                   const std::vector<std::uint32_t>& breakpoints,
+                                   const std::vector<AddressRange>& unitRanges, const CodeRange& code) {
+    // The ranges merged into disjoint stretches, ascending: [start, end).
+    std::vector<AddressRange> sorted = unitRanges;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const AddressRange& a, const AddressRange& b) { return a.start < b.start; });
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches;
+    for (const AddressRange& range : sorted) {
+        const std::uint64_t end = range.start + range.length;
+        if (!stretches.empty() && range.start <= stretches.back().second) {
+            stretches.back().second = std::max(stretches.back().second, end);
+        } else {
+            stretches.emplace_back(range.start, end);
+        }
+    }
+    auto covered = [&](std::uint64_t address) {
+        auto after = std::upper_bound(stretches.begin(), stretches.end(), address,
+                                      [](std::uint64_t wanted, const auto& each) { return wanted < each.first; });
+        return after != stretches.begin() && address < std::prev(after)->second;
+    };
+    for (std::size_t index = 0; index < breakpoints.size() && index < locations.size(); ++index) {
+        SourceLocation& location = locations[index];
+        if (location.line <= 0 && !covered(code.imageBase + breakpoints[index])) location = SourceLocation{};
+    }
+}
+
 SymbolTable BuildSymbolTable(const std::vector<NmSymbol>& symbols, const std::vector<std::uint32_t>& breakpoints,
                              const std::vector<SourceLocation>& locations, const CodeRange& code,
                              std::string debugInfo) {

@@ -31,6 +31,13 @@ std::vector<std::uint32_t> LocationBreakpoints(const std::vector<std::uint64_t>&
 void TakeLineFilesFromTable(std::vector<SourceLocation>& locations, const std::vector<std::uint32_t>& breakpoints,
                             std::vector<LineTableRow> rows, const CodeRange& code);
 
+// Binutils' addr2line names the last compilation unit before an address that no unit covers
+// (padding, library code without debug information, an object whose code the linker dropped)
+// with line "?". Such an address has no source: its location is emptied.
+void ForgetUnitsOutsideTheirRanges(std::vector<SourceLocation>& locations,
+                                   const std::vector<std::uint32_t>& breakpoints,
+                                   const std::vector<AddressRange>& unitRanges, const CodeRange& code);
+
 // locations[i] is the source location at breakpoints[i]. A line row names the unit of its
 // lineFile (of file when that is empty); segments, and with them the units of the public
 // symbols, follow file. Public symbols: every symbol in the
