@@ -198,7 +198,8 @@ class CrashReporterTest(unittest.TestCase):
         self.assertFalse(run.has("end of main"))
 
     def test_stack_overflows_of_every_shape_show_the_recursing_function_under_its_callers(self):
-        # Scenario, the recursing function, its caller; 4 KB frames probe the stack in ___chkstk_ms.
+        # Scenario, the recursing function, its caller; 4 KB frames probe the stack first (___chkstk_ms
+        # in the 64-bit build, __chkstk_ms in the 32-bit one).
         overflows = [("stack-overflow", "Recurse<4096u", "Run("),
                      ("runtime-calls-overflow", "RecurseCallingTheRunTime(int)", "Run("),
                      ("small-frames-overflow", "Recurse<16u", "Run("),
@@ -213,7 +214,7 @@ class CrashReporterTest(unittest.TestCase):
                 run = self.results.get(scenario)
                 lines = run.lines if run else self.scenario_lines(self.batch, scenario)
                 stack = [line[len("stack|"):] for line in lines if line.startswith("stack|")]
-                first = 1 if stack and "___chkstk_ms" in stack[0] else 0
+                first = 1 if stack and "__chkstk_ms" in stack[0] else 0  # ___chkstk_ms in 64-bit
                 self.assertIn(recursing, stack[first] if len(stack) > first else "", stack)
                 callers = [index for index, line in enumerate(stack) if caller in line]
                 self.assertTrue(callers and callers[0] > first, stack)

@@ -225,8 +225,10 @@ LONG WINAPI UnhandledExceptionFilterOfReporter(EXCEPTION_POINTERS* pointers) {
         if (filter(pointers) == EXCEPTION_CONTINUE_EXECUTION) return EXCEPTION_CONTINUE_EXECUTION;
     }
     const bool canContinue = InsideThreadFrame() || !OnMainThread();
-    if (code == EXCEPTION_STACK_OVERFLOW) {
-        // What is left of this thread's stack is only enough to start a thread and wait.
+    if (code == EXCEPTION_STACK_OVERFLOW || StackLeft() < kStackForTheFilter) {
+        // What is left of this thread's stack is only enough to start a thread and wait. Any
+        // fault met this deep counts: under emulation a stack probe's fault may arrive as
+        // another exception than an overflow.
         HandOverflowToHelper(pointers, canContinue);
     } else {
         DispatchOsException(pointers, 0, canContinue, EscapeSource());
