@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 
 #include "base/win32/system_functions.h"
 #include "crashreport/core/win32/dispatch_exception.h"
@@ -17,6 +20,7 @@
 #include "crashreport/core/win32/process_memory_reader.h"
 #include "crashreport/core/win32/reporter_thread.h"
 #include "crashreport/core/win32/thread_registry.h"
+#include "crashreport/core/win32/waiting_threads.h"
 #include "crashreport/report/bug_report.h"
 #include "crashreport/report/cpu_state_text.h"
 #include "crashreport/report/report_platform.h"
@@ -137,6 +141,18 @@ bool ReadStoppedRegisters(HANDLE thread, ThreadState& state) {
 
 std::optional<ThreadState> ReadState(DWORD threadId, std::uintptr_t knownStackPointer) {
     const bool self = threadId == GetCurrentThreadId();
+    if (knownStackPointer == 0 && !self) {
+        // A thread waiting for its own exception's handling said where it stands.
+        if (const std::optional<WaitingThread> waiting = WaitingThreadById(threadId)) {
+            ThreadState state;
+            state.stackBottom = waiting->stackPointer;
+            state.instructionPointer = waiting->instructionPointer;
+            state.framePointer = waiting->framePointer;
+            state.stackTop = waiting->stackTop;
+            state.priority = waiting->priority;
+            return state;
+        }
+    }
     HANDLE thread = OpenForReading(threadId);
     if (!thread) return std::nullopt;
     ThreadState state;
@@ -152,6 +168,39 @@ std::optional<ThreadState> ReadState(DWORD threadId, std::uintptr_t knownStackPo
     if (!read || state.stackTop == 0) return std::nullopt;
     return state;
 }
+
+// The stacks of threads waiting for their own exception's handling stay as they are until
+// the wait ends, so each is walked once per wait however many reports list it (a burst of
+// faults would otherwise walk every waiting thread again for each report).
+class WaitingThreadWalks {
+public:
+    WalkResult Walk(const WalkRequest& request) {
+        const std::optional<std::uint64_t> wait =
+            request.context || request.exceptThread || !request.preparedStack.empty()
+                ? std::nullopt
+                : WaitAtStackPointer(request.stackBottom);
+        if (!wait) return crashreport::WalkStack(request);
+        const Key key{*wait,         request.stackTop,    request.framePointer, request.creatorAddr,
+                      request.hideUgly, request.showRelAddrs, request.showRelLines};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (const auto found = walks_.find(key); found != walks_.end()) return found->second;
+        }
+        WalkResult walk = crashreport::WalkStack(request);
+        if (request.abort && request.abort->load()) return walk;  // cut short: not the whole walk
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Waits end; their walks are let go wholesale now and then.
+        if (walks_.size() >= kKeptWalks) walks_.clear();
+        walks_.emplace(key, walk);
+        return walk;
+    }
+
+private:
+    using Key = std::tuple<std::uint64_t, std::uintptr_t, std::uintptr_t, std::uintptr_t, bool, bool, bool>;
+    static constexpr std::size_t kKeptWalks = 256;
+    std::mutex mutex_;
+    std::map<Key, WalkResult> walks_;
+};
 
 class Win32ReportPlatform final : public ReportPlatform {
 public:
@@ -179,7 +228,7 @@ public:
         return PointersOfContext(*context);
     }
     std::uintptr_t RegionEnd(std::uintptr_t address) override { return EndOfRegion(address); }
-    WalkResult WalkStack(const WalkRequest& request) override { return crashreport::WalkStack(request); }
+    WalkResult WalkStack(const WalkRequest& request) override { return waitingWalks_.Walk(request); }
     std::u16string FormatCodeAddress(std::uintptr_t address, bool relAddrs, bool relLines) override {
         return crashreport::FormatCodeAddress(address, relAddrs, relLines);
     }
@@ -221,6 +270,7 @@ public:
 
 private:
     ProcessMemoryReader memory_;
+    WaitingThreadWalks waitingWalks_;
 };
 
 }  // namespace

@@ -2,6 +2,10 @@
 //
 //   stack_walk_host own       walks the calling thread's stack from three nested functions
 //   stack_walk_host waiting   walks another thread while that thread waits for an event
+//   stack_walk_host noticed   the same for a thread that noted where it stands before its wait,
+//                             walked from that notice without being stopped; then whether the
+//                             notice knew the stack's top and is found by its stack pointer,
+//                             and "forgotten" once the thread has left its wait
 //   stack_walk_host address   one of its own code addresses as a line
 //
 // For a walk, each shown line is printed as function, unit, line, relative line and module
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "base/utf16_text.h"
+#include "crashreport/core/win32/waiting_threads.h"
 #include "crashreport/stack/win32/walk_stack.h"
 
 using brevant::ToUtf8;
@@ -66,10 +71,61 @@ __attribute__((noinline)) int StackHostWaitOuter(int depth) {
     return StackHostWaitInner(depth + 1) + sink;
 }
 
+__attribute__((noinline)) int StackHostNoticedInner(int depth) {
+    CONTEXT here;
+    RtlCaptureContext(&here);
+    brevant::crashreport::WaitingThreadNotice notice(here);
+    SetEvent(ready);
+    WaitForSingleObject(release, INFINITE);
+    return depth + sink;
+}
+
+__attribute__((noinline)) int StackHostNoticedOuter(int depth) {
+    return StackHostNoticedInner(depth + 1) + sink;
+}
+
 namespace {
 
 DWORD WINAPI Waiter(void*) {
     return static_cast<DWORD>(StackHostWaitOuter(0));
+}
+
+DWORD WINAPI NoticedWaiter(void*) {
+    return static_cast<DWORD>(StackHostNoticedOuter(0));
+}
+
+// As a report walks a thread other than the failing one: from its stack and frame pointers.
+WalkResult WalkFrom(std::uintptr_t stackPointer, std::uintptr_t framePointer) {
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(reinterpret_cast<void*>(stackPointer), &region, sizeof(region));
+    WalkRequest request;
+    request.stackBottom = stackPointer;
+    request.stackTop = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    request.framePointer = framePointer;
+    return brevant::crashreport::WalkStack(request);
+}
+
+int WalkNoticedThread() {
+    ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, NoticedWaiter, nullptr, 0, &threadId);
+    WaitForSingleObject(ready, INFINITE);
+    Sleep(200);  // until the thread is inside its wait
+    const auto registers = brevant::crashreport::WaitingThreadById(threadId);
+    const WalkResult result = registers ? WalkFrom(registers->stackPointer, registers->framePointer) : WalkResult{};
+    MEMORY_BASIC_INFORMATION region{};
+    const bool topKnown =
+        registers && VirtualQuery(reinterpret_cast<void*>(registers->stackPointer), &region, sizeof(region)) &&
+        registers->stackTop == reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    const bool waitFound =
+        registers && brevant::crashreport::WaitAtStackPointer(registers->stackPointer) == registers->wait;
+    SetEvent(release);
+    WaitForSingleObject(thread, INFINITE);
+    Print(result);
+    std::printf("stack top %s, wait %s\n", topKnown ? "known" : "wrong", waitFound ? "found" : "lost");
+    if (!brevant::crashreport::WaitingThreadById(threadId)) std::printf("forgotten\n");
+    return registers ? 0 : 2;
 }
 
 int WalkWaitingThread() {
@@ -108,11 +164,12 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "own") return StackHostOuter(0) == 2 ? 0 : 1;
     if (mode == "waiting") return WalkWaitingThread();
+    if (mode == "noticed") return WalkNoticedThread();
     if (mode == "address") {
         const auto address = reinterpret_cast<std::uintptr_t>(&StackHostOuter) + 1;
         std::printf("%s\n", ToUtf8(brevant::crashreport::FormatCodeAddress(address, true, true)).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: stack_walk_host own|waiting|address\n");
+    std::fprintf(stderr, "usage: stack_walk_host own|waiting|noticed|address\n");
     return 1;
 }

@@ -121,6 +121,14 @@ TEST(StackWalkTest, WalksAThreadBlockedInAWait) {
     ExpectHostFunctions(ShownLines(run.output), {"StackHostWaitInner", "StackHostWaitOuter"});
 }
 
+TEST(StackWalkTest, WalksAThreadFromTheRegistersItNotedBeforeItsWaitAndForgetsThemAfterwards) {
+    const HostRun run = RunHost(L"noticed");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    ExpectHostFunctions(ShownLines(run.output), {"StackHostNoticedInner", "StackHostNoticedOuter"});
+    EXPECT_NE(run.output.find("\nstack top known, wait found"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nforgotten"), std::string::npos) << run.output;
+}
+
 TEST(StackWalkTest, FormatsAnAddressByItsSymbolOrAsUnknown) {
     const HostRun run = RunHost(L"address");
     ASSERT_EQ(run.exitCode, 0u) << run.output;

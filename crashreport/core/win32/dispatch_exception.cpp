@@ -13,6 +13,7 @@
 #include "crashreport/core/win32/request_processing.h"
 #include "crashreport/core/win32/sync_call.h"
 #include "crashreport/core/win32/thread_registry.h"
+#include "crashreport/core/win32/waiting_threads.h"
 
 namespace brevant::crashreport {
 
@@ -126,6 +127,15 @@ void FillRequest(HandleRequest& request, const DispatchArguments& arguments, voi
         request.innerChain = reinterpret_cast<std::uintptr_t>(&state.inner);
 }
 
+// Waits for the handling without running anything else, so that the reports made meanwhile
+// read this thread's registers from its notice instead of stopping it.
+__attribute__((noinline)) void WaitBlocked(HANDLE done) {
+    CONTEXT here;
+    RtlCaptureContext(&here);
+    WaitingThreadNotice notice(here);
+    WaitForSingleObject(done, INFINITE);
+}
+
 // Writes the request and waits for its handling; false when it could not be handed over.
 bool HandOver(HandleRequest& request, DWORD exceptionCode) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -143,7 +153,7 @@ bool HandOver(HandleRequest& request, DWORD exceptionCode) {
             exceptionCode != kStackOverflow)
             WaitPumpingMessages(done);
         else
-            WaitForSingleObject(done, INFINITE);
+            WaitBlocked(done);
     }
     CloseHandle(done);
     return sent;
@@ -233,7 +243,10 @@ bool CreateHandlingThread() {
 
 bool StartHandlingThread() {
     if (handling.thread) return true;
-    if (!CreatePipe(&handling.readEnd, &handling.writeEnd, nullptr, 0)) return false;
+    // Room for a burst of requests: a writer that found the pipe full would stand in WriteFile,
+    // holding the write lock, and every other faulting thread behind it.
+    constexpr DWORD kPipeBytes = 128 * sizeof(HandleRequest);
+    if (!CreatePipe(&handling.readEnd, &handling.writeEnd, nullptr, kPipeBytes)) return false;
     DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
     SetNamedPipeHandleState(handling.readEnd, &mode, nullptr, nullptr);
     handling.pipeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
