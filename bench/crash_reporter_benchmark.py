@@ -9,10 +9,15 @@
 - the time from a fault in a worker thread to the first exception handler's call, median
   (target: under 5 ms);
 - fifty threads faulting at once, each handled to the end (report complete and saved), against
-  one thread in the same process (target: all fifty within 2 s)."""
+  one thread in the same process (target: all fifty within 2 s);
+- a fault in a program of twenty-one threads handled to the end (the report complete with all
+  its sections, and saved) against Wine's automatic debugger writing its backtrace of the same
+  program built without the crash reporter (winedbg --auto): each as the run's time beyond the
+  same program's run without the fault (target: at most 0.2)."""
 
 import statistics
 import sys
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
@@ -23,10 +28,49 @@ from wine_prefix import BUILD, WinePrefix  # noqa: E402
 
 ROUNDS = 25
 THROW_ROUNDS = 25
+FAULT_ROUNDS = 7
+AE_DEBUG = r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]"
 
 
 def verdict(ratio, target):
     return f"{ratio:.2f} ({'within' if ratio <= target else 'above'} target of {target})"
+
+
+def wall_time(prefix, arguments):
+    started = time.perf_counter()
+    completed = prefix.run(arguments, timeout=120)
+    return time.perf_counter() - started, completed
+
+
+def fault_costs(prefix, program):
+    """The median time a fault adds to a run of the program (seconds), and what the runs with
+    the fault printed."""
+    faulted, quiet, outputs = [], [], []
+    for _ in range(FAULT_ROUNDS):
+        elapsed, completed = wall_time(prefix, [str(program)])
+        faulted.append(elapsed)
+        outputs.append(completed.stdout.decode(errors="replace"))
+        quiet.append(wall_time(prefix, [str(program), "quiet"])[0])
+    return statistics.median(faulted) - statistics.median(quiet), outputs
+
+
+def compare_with_winedbg(prefix, bench):
+    """Wine's automatic debugger is switched on for these runs only: the test prefix names none,
+    so that no failing test program ever starts one."""
+    with_reporter, outputs = fault_costs(prefix, bench / "fault_report_with_reporter.exe")
+    inside = statistics.median(float(line.split("=")[1]) for output in outputs for line in output.split()
+                               if line.startswith("ms="))
+    prefix.import_registry([AE_DEBUG, '"Debugger"="winedbg --auto %ld %ld"', '"Auto"="1"'])
+    try:
+        with_winedbg, outputs = fault_costs(prefix, bench / "fault_report_without_reporter.exe")
+    finally:
+        prefix.import_registry([AE_DEBUG, '"Debugger"=""', '"Auto"="0"'])
+    if not all("Backtrace:" in output for output in outputs):
+        raise SystemExit("benchmark: winedbg wrote no backtrace")
+    return (f"a fault among 21 threads handled to the end, median of {FAULT_ROUNDS} runs beyond a run without "
+          f"it: crash reporter {with_reporter * 1000:.0f} ms (inside the program {inside:.0f} ms from the fault "
+          f"to the report saved), winedbg's backtrace {with_winedbg * 1000:.0f} ms; ratio "
+          f"{verdict(with_reporter / with_winedbg, 0.2)}")
 
 
 def main():
@@ -54,6 +98,7 @@ def main():
                 throw_times[name].append(float(timed_run(world.prefix, arguments)[1].split()[0]))
         _, latency_output = timed_run(world.prefix, [str(bench / "fault_latency.exe")])
         _, burst_output = timed_run(world.prefix, [str(bench / "fault_burst.exe"), "50"])
+        against_winedbg = compare_with_winedbg(world.prefix, bench)
     finally:
         world.prefix.stop()
     start = {name: statistics.median(values) for name, values in start_times.items()}
@@ -79,6 +124,7 @@ def main():
     print(f"50 threads faulting at once, all handled: {fifty:.0f} ms ({'within' if fifty <= 2000 else 'above'} "
           f"the target of 2000 ms); one thread {one:.0f} ms, so {fifty / 50:.0f} ms per report, "
           f"{fifty / (50 * one):.2f} x one thread's time")
+    print(against_winedbg)
     return 0
 
 

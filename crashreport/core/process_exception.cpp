@@ -27,9 +27,10 @@ bool RunPhases(HandlingContext& context, CrashException& exc, bool& paused) {
         context.platform.PauseOtherThreads();
         paused = true;
     }
-    // The picture is taken before any window of the crash reporter opens.
-    if (exc.GetCreateScreenShot()) context.platform.CaptureScreenShot(exc);
+    // The report starts first, so that it is made while the picture is taken; the picture is
+    // still taken before any window of the crash reporter opens.
     if (exc.GetCreateBugReport()) context.platform.StartBugReport(exc);
+    if (exc.GetCreateScreenShot()) context.platform.CaptureScreenShot(exc);
     handled = FireExceptionHandlers(context, exc, TExceptPhase::epMainPhase, handled);
 
     exc.SetPhase(TExceptPhase::epPostProcessing);

@@ -220,7 +220,7 @@ TEST_F(ExceptionHandlingTest, AnExceptionThatCannotContinueGoesThroughEveryPhase
     auto exc = Exception({u"EAccessViolation", u"EExternal", u"Exception"}, false);
     Process(*exc);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"phase 1/0", "phase 2/0", "phase 3/0", "action 3/13"}));
-    EXPECT_EQ(platform.calls, (std::vector<std::string>{"delete temporary folder", "screenshot", "report", "show",
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{"delete temporary folder", "report", "screenshot", "show",
                                                         "finish, waiting", "exit 1", "finish"}));
     EXPECT_EQ(history.Times()[0], platform.now);
     EXPECT_EQ(exc->GetExceptMessage(), u"it failed.");

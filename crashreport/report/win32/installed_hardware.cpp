@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/recent_value.h"
 #include "base/win32/system_functions.h"
 #include "crashreport/report/device_selection.h"
 #include "crashreport/report/list_text.h"
@@ -76,10 +77,16 @@ std::u16string ReadDeviceProperty(SetupDiGetDeviceRegistryPropertyFunction getPr
 }
 
 std::u16string ListInstalledHardware() {
-    const SetupLibrary setup;
-    if (!setup.Complete()) return {};
-    const Win32MachineRegistry registry;
-    return HardwareListText(PresentDevices(setup, registry), registry);
+    // Reading the devices costs hundreds of registry reads; the reports of a burst of faults
+    // share one reading.
+    constexpr std::int64_t kFreshForMs = 30000;
+    static RecentValue<std::u16string> recent(kFreshForMs);
+    return recent.Get(static_cast<std::int64_t>(GetTickCount64()), [] {
+        const SetupLibrary setup;
+        if (!setup.Complete()) return std::u16string();
+        const Win32MachineRegistry registry;
+        return HardwareListText(PresentDevices(setup, registry), registry);
+    });
 }
 
 }  // namespace brevant::crashreport

@@ -1,5 +1,6 @@
 #pragma once
-// The three system information lists of the bug report, gathered afresh on every call. Each is
+// The three system information lists of the bug report, gathered afresh on every call (the
+// hardware list at most every 30 seconds: devices seldom change, and reading them is slow). Each is
 // UTF-16 text of aligned columns, lines joined by CR LF without a trailing line break; an empty
 // list is empty text.
 
