@@ -1,7 +1,8 @@
 #pragma once
 // A value that changes rarely, gathered at most once per period: a burst of reports shares one
-// gathering, while a report made later gathers it afresh. Safe to use from several threads; a
-// caller that finds the value being gathered waits for it.
+// gathering, while a report made later gathers it afresh. Safe to use from several threads. No
+// lock is held while gathering, since a gathering may need a lock that another caller holds
+// (the loader's, for one): callers that find the value stale at once may each gather it.
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +18,15 @@ public:
 
     // nowMs: a clock in milliseconds that never goes back (a tick count).
     T Get(std::int64_t nowMs, const std::function<T()>& gather) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!value_ || nowMs < gatheredAt_ || nowMs - gatheredAt_ >= periodMs_) {
-            value_ = gather();
-            gatheredAt_ = nowMs;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (value_ && nowMs >= gatheredAt_ && nowMs - gatheredAt_ < periodMs_) return *value_;
         }
-        return *value_;
+        T gathered = gather();
+        std::lock_guard<std::mutex> lock(mutex_);
+        value_ = gathered;
+        gatheredAt_ = nowMs;
+        return gathered;
     }
 
 private:

@@ -94,14 +94,21 @@ DWORD WINAPI NoticedWaiter(void*) {
     return static_cast<DWORD>(StackHostNoticedOuter(0));
 }
 
-// As a report walks a thread other than the failing one: from its stack and frame pointers.
-WalkResult WalkFrom(std::uintptr_t stackPointer, std::uintptr_t framePointer) {
+// The end of the stack region that holds the address.
+std::uintptr_t StackTopAbove(std::uintptr_t stackPointer) {
     MEMORY_BASIC_INFORMATION region{};
-    VirtualQuery(reinterpret_cast<void*>(stackPointer), &region, sizeof(region));
+    if (!VirtualQuery(reinterpret_cast<void*>(stackPointer), &region, sizeof(region))) return 0;
+    return reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+}
+
+// From the stack and frame pointers, and the registers when known (as a report walks a
+// thread other than the failing one: without them).
+WalkResult WalkFrom(std::uintptr_t stackPointer, std::uintptr_t framePointer, const CONTEXT* context = nullptr) {
     WalkRequest request;
     request.stackBottom = stackPointer;
-    request.stackTop = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    request.stackTop = StackTopAbove(stackPointer);
     request.framePointer = framePointer;
+    request.context = context;
     return brevant::crashreport::WalkStack(request);
 }
 
@@ -114,10 +121,7 @@ int WalkNoticedThread() {
     Sleep(200);  // until the thread is inside its wait
     const auto registers = brevant::crashreport::WaitingThreadById(threadId);
     const WalkResult result = registers ? WalkFrom(registers->stackPointer, registers->framePointer) : WalkResult{};
-    MEMORY_BASIC_INFORMATION region{};
-    const bool topKnown =
-        registers && VirtualQuery(reinterpret_cast<void*>(registers->stackPointer), &region, sizeof(region)) &&
-        registers->stackTop == reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    const bool topKnown = registers && registers->stackTop == StackTopAbove(registers->stackPointer);
     const bool waitFound =
         registers && brevant::crashreport::WaitAtStackPointer(registers->stackPointer) == registers->wait;
     SetEvent(release);
@@ -143,14 +147,7 @@ int WalkWaitingThread() {
 #else
     const std::uintptr_t stackPointer = context.Esp, framePointer = context.Ebp;
 #endif
-    MEMORY_BASIC_INFORMATION region{};
-    VirtualQuery(reinterpret_cast<void*>(stackPointer), &region, sizeof(region));
-    WalkRequest request;
-    request.stackBottom = stackPointer;
-    request.stackTop = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
-    request.framePointer = framePointer;
-    request.context = &context;
-    const WalkResult result = read ? brevant::crashreport::WalkStack(request) : WalkResult{};
+    const WalkResult result = read ? WalkFrom(stackPointer, framePointer, &context) : WalkResult{};
     ResumeThread(thread);
     SetEvent(release);
     WaitForSingleObject(thread, INFINITE);

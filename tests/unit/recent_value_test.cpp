@@ -21,6 +21,13 @@ TEST(RecentValueTest, IsGatheredOncePerPeriodAndAfreshWhenTheClockSeemsToGoBack)
     EXPECT_EQ(gathered, 3);
 }
 
+TEST(RecentValueTest, AGatheringMayAskForTheValueItselfWithoutWaitingForEver) {
+    // As a report made inside a lock that another report's gathering needs: the lock is not held.
+    RecentValue<int> recent(1000);
+    EXPECT_EQ(recent.Get(0, [&] { return recent.Get(0, [] { return 1; }) + 1; }), 2);
+    EXPECT_EQ(recent.Get(10, [] { return 9; }), 2);
+}
+
 TEST(RecentValueTest, AFailedGatheringIsTriedAgainOnTheNextCall) {
     RecentValue<int> recent(1000);
     EXPECT_THROW(recent.Get(0, []() -> int { throw std::runtime_error("no devices"); }), std::runtime_error);

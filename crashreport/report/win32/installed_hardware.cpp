@@ -80,8 +80,10 @@ std::u16string ListInstalledHardware() {
     // Reading the devices costs hundreds of registry reads; the reports of a burst of faults
     // share one reading.
     constexpr std::int64_t kFreshForMs = 30000;
-    static RecentValue<std::u16string> recent(kFreshForMs);
-    return recent.Get(static_cast<std::int64_t>(GetTickCount64()), [] {
+    // Never destroyed: a static with a destructor would register an exit handler when first
+    // used, which a report made while the program exits must not do.
+    static auto* const recent = new RecentValue<std::u16string>(kFreshForMs);
+    return recent->Get(static_cast<std::int64_t>(GetTickCount64()), [] {
         const SetupLibrary setup;
         if (!setup.Complete()) return std::u16string();
         const Win32MachineRegistry registry;

@@ -12,6 +12,7 @@
 
 #include <mutex>
 
+#include "base/win32/loader_lock.h"
 #include "crashreport/stack/win32/unwound_frames.h"
 #include "symbols/win32/code_address_lookup.h"
 
@@ -105,7 +106,16 @@ __attribute__((noinline)) WalkResult WalkStack(const WalkRequest& request) {
         if (walk.unwoundSlots.empty() && walk.preparedStack.empty())
             walk.unwoundSlots = AnchorSlots(static_cast<const CONTEXT*>(walk.context), walk.stackBottom, walk.stackTop);
         ProcessWalker& walker = Walker();
-        std::lock_guard guard(walker.lock);
+        std::unique_lock guard(walker.lock, std::try_to_lock);
+        if (!guard.owns_lock()) {
+            // A walk elsewhere may be waiting for the loader lock (module names need it): a
+            // thread that holds it walks with caches of its own instead of waiting for ever.
+            if (LoaderLockHeldHere()) {
+                ProcessWalker own;
+                return WalkStack(own.env, own.caches, walk);
+            }
+            guard.lock();
+        }
         walker.env.ForgetRegions();
         return WalkStack(walker.env, walker.caches, walk);
     } catch (...) {
