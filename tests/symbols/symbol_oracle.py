@@ -127,11 +127,12 @@ def covered(ranges, address):
     return at >= 0 and address < ranges[at][1]
 
 
-def addr2line_answers(bits, image, addresses):
+def addr2line_answers(bits, image, addresses, starts):
     """Lines and their files as LLVM's addr2line reads them: binutils' addr2line names the
     compilation unit instead of the header or included source for some functions (the
     handlers of std::function, crtexe.c included by ucrtexe.c). Where there is no line,
-    the store keeps binutils' unit inside a unit's range and no unit outside every range."""
+    the store keeps binutils' unit inside a unit's range, and outside every range only in a
+    function whose start that unit covers (starts: the sorted function starts, all asked)."""
     options = ["-a", "-f", "-C", "-e", str(image)]
     binutils = locations([TOOL_PREFIX[bits] + "addr2line"] + options, addresses)
     llvm = locations(["llvm-addr2line"] + options, addresses)
@@ -140,7 +141,13 @@ def addr2line_answers(bits, image, addresses):
     def expected(address):
         if llvm[address][1] > 0:
             return llvm[address]
-        return binutils[address] if covered(ranges, address) else ("", 0)
+        if covered(ranges, address):
+            return binutils[address]
+        at = bisect.bisect_right(starts, address) - 1
+        start = starts[at] if at >= 0 else None
+        if start is not None and covered(ranges, start) and binutils[start][0] == binutils[address][0]:
+            return binutils[address]
+        return ("", 0)
     return {address: expected(address) for address in addresses}
 
 
@@ -209,7 +216,7 @@ def check(label, bits, debug_image, answer):
     code, base = code_sections(bits, debug_image)
     symbols = public_symbols(bits, debug_image, code)
     addresses = addresses_to_ask(symbols, line_rows(bits, debug_image, code), code)
-    lines = addr2line_answers(bits, debug_image, addresses)
+    lines = addr2line_answers(bits, debug_image, addresses, sorted(symbols))
     found = disagreements(symbols, lines, answer(base, addresses), addresses)
     with_line = sum(1 for address in addresses if lines[address][1] > 0)
     other_files = lines_of_other_files(symbols, lines, addresses)

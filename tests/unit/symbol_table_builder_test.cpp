@@ -105,24 +105,32 @@ TEST(SymbolTableBuilderTest, InlinedHeaderCodeIsNamedWithTheHeaderWhileTheFuncti
 TEST(SymbolTableBuilderTest, AnAddressNoUnitCoversHasNoSourceThoughBinutilsNamesTheUnitBeforeIt) {
     // Two units: [0x1000, 0x1100) and [0x1100, 0x1180) overlapping [0x1140, 0x1200); then none.
     const std::vector<AddressRange> ranges{{0x401100, 0x80}, {0x401000, 0x100}, {0x401140, 0xc0}};
-    const std::vector<std::uint32_t> breakpoints{0x1000, 0x10f0, 0x11c0, 0x1200, 0x1300, 0x1400};
+    const std::vector<std::uint32_t> breakpoints{0x1000, 0x10f0, 0x11c0, 0x1200, 0x1300, 0x1400, 0x1500};
+    const std::vector<NmSymbol> symbols{{0x4011c0, 'T', "last_of_b"}, {0x401300, 'T', "WaitForMultipleObjects"}};
     std::vector<SourceLocation> locations{
-        {"/src/a.cpp", 5, ""},         {"/src/a.cpp", 0, ""},  // inside a's range: kept
-        {"/src/b.cpp", 0, ""},                                 // inside the overlapping range: kept
-        {"/src/rwlock.c", 0, ""},                              // just past every range: forgotten
-        {"/src/rwlock.c", 0, ""},      {"/src/rwlock.c", 7, ""},  // a real line is kept wherever it lies
+        {"/src/a.cpp", 5, ""},    {"/src/a.cpp", 0, ""},  // inside a's range: kept
+        {"/src/b.cpp", 0, ""},                            // inside the overlapping range: kept
+        {"b.cpp", 0, ""},                                 // past every range, in a function of b: kept
+        {"/src/rwlock.c", 0, ""},                         // in a function no unit covers: forgotten
+        {"/src/rwlock.c", 7, ""},                         // a real line is kept wherever it lies
+        {"/src/b.cpp", 0, ""},                            // in that function, named after another unit
     };
-    ForgetUnitsOutsideTheirRanges(locations, breakpoints, ranges, kCode);
+    ForgetUnitsOutsideTheirRanges(locations, breakpoints, ranges, symbols, kCode);
     std::vector<std::pair<std::string, std::int32_t>> kept;
     for (const SourceLocation& location : locations) kept.emplace_back(location.file, location.line);
-    EXPECT_EQ(kept, (std::vector<std::pair<std::string, std::int32_t>>{
-                        {"/src/a.cpp", 5}, {"/src/a.cpp", 0}, {"/src/b.cpp", 0}, {"", 0}, {"", 0}, {"/src/rwlock.c", 7}}));
+    EXPECT_EQ(kept, (std::vector<std::pair<std::string, std::int32_t>>{{"/src/a.cpp", 5},
+                                                                       {"/src/a.cpp", 0},
+                                                                       {"/src/b.cpp", 0},
+                                                                       {"b.cpp", 0},
+                                                                       {"", 0},
+                                                                       {"/src/rwlock.c", 7},
+                                                                       {"", 0}}));
 
     // The forgotten stretch is a segment without unit, so a function there names none.
-    const SymbolTable table = BuildSymbolTable({{0x401300, 'T', "WaitForMultipleObjects"}}, breakpoints, locations,
-                                               kCode, "");
-    ASSERT_EQ(table.symbols.size(), 1u);
-    EXPECT_EQ(table.symbols[0].unit, kNoUnit);
+    const SymbolTable table = BuildSymbolTable(symbols, breakpoints, locations, kCode, "");
+    ASSERT_EQ(table.symbols.size(), 2u);
+    EXPECT_EQ(table.units[table.symbols[0].unit], "b");
+    EXPECT_EQ(table.symbols[1].unit, kNoUnit);
 }
 
 TEST(SymbolTableBuilderTest, LinesTakeTheirFileFromTheLineTableWhereItGivesTheSameLine) {

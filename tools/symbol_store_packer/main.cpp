@@ -150,7 +150,7 @@ SymbolTable GatherSymbolTable(const Options& options, const LinkedProgram& progr
                          program.ranges.codeStart + program.ranges.codeSize};
     const auto breakpoints = LocationBreakpoints(rowAddresses, unitRanges, program.symbols, code);
     auto locations = AskLocations(options.at("addr2line"), program.image, breakpoints, code.imageBase, workDir);
-    ForgetUnitsOutsideTheirRanges(locations, breakpoints, unitRanges, code);
+    ForgetUnitsOutsideTheirRanges(locations, breakpoints, unitRanges, program.symbols, code);
     TakeLineFilesFromTable(locations, breakpoints, std::move(lineRows), code);
     return BuildSymbolTable(program.symbols, breakpoints, locations, code,
                             DescribeBuild(program.image, program.pe, program.file, options.at("toolchain")));

@@ -117,7 +117,8 @@ void TakeLineFilesFromTable(std::vector<SourceLocation>& locations, const std::v
 
 void ForgetUnitsOutsideTheirRanges(std::vector<SourceLocation>& locations,
                                    const std::vector<std::uint32_t>& breakpoints,
-                                   const std::vector<AddressRange>& unitRanges, const CodeRange& code) {
+                                   const std::vector<AddressRange>& unitRanges, const std::vector<NmSymbol>& symbols,
+                                   const CodeRange& code) {
     // The ranges merged into disjoint stretches, ascending: [start, end).
     std::vector<AddressRange> sorted = unitRanges;
     std::sort(sorted.begin(), sorted.end(),
@@ -136,9 +137,30 @@ void ForgetUnitsOutsideTheirRanges(std::vector<SourceLocation>& locations,
                                       [](std::uint64_t wanted, const auto& each) { return wanted < each.first; });
         return after != stretches.begin() && address < std::prev(after)->second;
     };
+    std::vector<std::uint64_t> starts;
+    for (const NmSymbol& symbol : symbols) {
+        if (!symbol.name.empty() && symbol.name.front() != '.' && OffsetInCode(symbol.address, code))
+            starts.push_back(symbol.address);
+    }
+    std::sort(starts.begin(), starts.end());
+    // The location at the start of the function that holds the address, when a unit covers it.
+    auto functionStartLocation = [&](std::uint64_t address) -> const SourceLocation* {
+        auto after = std::upper_bound(starts.begin(), starts.end(), address);
+        if (after == starts.begin() || !covered(*std::prev(after))) return nullptr;
+        const auto offset = static_cast<std::uint32_t>(*std::prev(after) - code.imageBase);
+        auto at = std::lower_bound(breakpoints.begin(), breakpoints.end(), offset);
+        if (at == breakpoints.end() || *at != offset) return nullptr;
+        const auto index = static_cast<std::size_t>(at - breakpoints.begin());
+        return index < locations.size() ? &locations[index] : nullptr;
+    };
     for (std::size_t index = 0; index < breakpoints.size() && index < locations.size(); ++index) {
         SourceLocation& location = locations[index];
-        if (location.line <= 0 && !covered(code.imageBase + breakpoints[index])) location = SourceLocation{};
+        const std::uint64_t address = code.imageBase + breakpoints[index];
+        if (location.line > 0 || location.file.empty() || covered(address)) continue;
+        // The tail of a function of the unit (its padding) stays with the function's unit.
+        const SourceLocation* start = functionStartLocation(address);
+        if (!start || start->file.empty() || UnitNameOfFile(start->file) != UnitNameOfFile(location.file))
+            location = SourceLocation{};
     }
 }
 

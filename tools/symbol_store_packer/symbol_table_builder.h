@@ -33,10 +33,12 @@ void TakeLineFilesFromTable(std::vector<SourceLocation>& locations, const std::v
 
 // Binutils' addr2line names the last compilation unit before an address that no unit covers
 // (padding, library code without debug information, an object whose code the linker dropped)
-// with line "?". Such an address has no source: its location is emptied.
+// with line "?". Such an address has no source, and its location is emptied, unless it lies
+// in a function (a public symbol) whose start that unit covers: a function's tail stays its own.
 void ForgetUnitsOutsideTheirRanges(std::vector<SourceLocation>& locations,
                                    const std::vector<std::uint32_t>& breakpoints,
-                                   const std::vector<AddressRange>& unitRanges, const CodeRange& code);
+                                   const std::vector<AddressRange>& unitRanges, const std::vector<NmSymbol>& symbols,
+                                   const CodeRange& code);
 
 // locations[i] is the source location at breakpoints[i]. A line row names the unit of its
 // lineFile (of file when that is empty); segments, and with them the units of the public
