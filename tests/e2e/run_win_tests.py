@@ -24,10 +24,12 @@ from tier_counts import count_line  # noqa: E402
 STALL_LIMIT = 600
 
 # What cannot run where qemu emulates the 32-bit processor: a thread waiting in the system
-# never takes a stop there, and the recording mail client's MAPI call never returns. Left out
-# and counted as skipped.
+# never takes a stop there, a walk of another thread's stack while it waits ends the host
+# with "qemu: uncaught target signal 11", and the recording mail client's MAPI call never
+# returns. Left out and counted as skipped.
 NOT_UNDER_EMULATION = (
     "StackWalkTest.WalksAThreadBlockedInAWait",
+    "StackWalkTest.WalksAThreadFromTheRegistersItNotedBeforeItsWaitAndForgetsThemAfterwards",
     "MapiDelivery.TheMailClientGetsRecipientsTextsAndAttachments",
     "MapiDelivery.WithoutSilenceOrAddressTheComposeWindowIsAskedForAndCancellingCounts",
 )
