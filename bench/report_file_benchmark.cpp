@@ -1,25 +1,21 @@
-// Saving a report into bugreport.txt, natively: the whole step the crash reporter takes (read
-// the file, cut out the duplicate or trim the oldest reports, write what changed) against a
-// plain append of the same report, both into a file of 100 kB that holds 50 reports.
+// Saving a report into bugreport.txt: the whole step the crash reporter takes once the file is
+// open (read it, cut out the duplicate or trim the oldest reports, write what changed) against a
+// plain append of the same report, both into a file of 100 kB that holds 50 reports. A Windows
+// program, run under Wine as the crash reporter is: the file calls cost what they cost there.
 //
 //   report_file_benchmark FOLDER
-//
-// The native build carries the sanitizers, which slow the merging (and not the file system
-// calls), so the ratio is on the high side.
+
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/utf16_text.h"
+#include "base/win32/wide_text.h"
+#include "crashreport/delivery/win32/report_file_saving.h"
 #include "crashreport/report/report_file.h"
 
 namespace brevant::crashreport {
@@ -47,39 +43,41 @@ std::u16string Report(int number) {
     return report;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition) {
+    return CreateFileW(ToWide(FromUtf8(path)).c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The crash reporter's way, with the calls its Windows side makes: the file opened once, read
-// whole, merged with the new report, and written from where it changed on, its end set.
-void SaveMerged(const std::string& path, const std::u16string& report, const ReportFileRules& rules) {
-    const int file = open(path.c_str(), O_RDWR);
-    struct stat status {};
-    fstat(file, &status);
-    std::string stored(static_cast<std::size_t>(status.st_size), '\0');
-    if (pread(file, stored.data(), stored.size(), 0) != static_cast<ssize_t>(stored.size())) std::abort();
-    std::u16string newReport = report;
-    const std::string after = MergeStoredReports(stored, newReport, rules) + StoredReportBytes(newReport);
-    const std::size_t from = UnchangedLength(stored, after);
-    if (pwrite(file, after.data() + from, after.size() - from, static_cast<off_t>(from)) !=
-        static_cast<ssize_t>(after.size() - from))
+void Write(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size())
         std::abort();
-    if (ftruncate(file, static_cast<off_t>(after.size())) != 0) std::abort();
-    close(file);
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    HANDLE file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
+    Write(file, bytes);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+}
+
+// The crash reporter's way: the file opened as it opens it, then its own saving step.
+void SaveMerged(const std::string& path, const std::u16string& report, const ReportFileRules& rules) {
+    HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (!SaveIntoOpenReportFile(file, report, rules)) std::abort();
+    CloseHandle(file);
 }
 
 // The baseline: the report's bytes added at the end.
 void Append(const std::string& path, const std::u16string& report) {
-    const int file = open(path.c_str(), O_WRONLY | O_APPEND);
-    const std::string bytes = StoredReportBytes(report);
-    if (write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    close(file);
+    HANDLE file = Open(path, FILE_APPEND_DATA, OPEN_ALWAYS);
+    Write(file, StoredReportBytes(report));
+    CloseHandle(file);
 }
 
 std::size_t FileSize(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(ToWide(FromUtf8(path)).c_str(), GetFileExInfoStandard, &data)) return 0;
+    return data.nFileSizeLow;
 }
 
 // The median of the rounds, in microseconds; the file is put back before each round.
@@ -87,7 +85,7 @@ template <typename Step>
 double MedianMicroseconds(const std::string& path, const std::string& original, Step step) {
     std::vector<double> times;
     for (int round = 0; round < kRounds; ++round) {
-        WriteFile(path, original);
+        WriteWholeFile(path, original);
         const Clock::time_point start = Clock::now();
         step();
         times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -101,21 +99,22 @@ double MedianMicroseconds(const std::string& path, const std::string& original, 
 }  // namespace brevant::crashreport
 
 int main(int argc, char** argv) {
+    using namespace brevant;
     using namespace brevant::crashreport;
     if (argc != 2) {
         std::fprintf(stderr, "usage: report_file_benchmark FOLDER\n");
         return 2;
     }
-    const std::string path = std::string(argv[1]) + "/bugreport.txt";
+    const std::string path = std::string(argv[1]) + "\\bugreport.txt";
     std::string original;
     for (int i = 0; i < kStoredReports; ++i) original += StoredReportBytes(Report(i));
     ReportFileRules rules;
     rules.sizeLimit = 100 * 1024;
-    std::printf("bugreport.txt of %zu bytes with %d reports, limit %lld bytes\n", original.size(), kStoredReports,
-                static_cast<long long>(rules.sizeLimit));
+    std::printf("bugreport.txt of %s bytes with %d reports, limit %s bytes\n", std::to_string(original.size()).c_str(),
+                kStoredReports, std::to_string(rules.sizeLimit).c_str());
 
     const std::u16string duplicate = Report(kStoredReports / 2), fresh = Report(kStoredReports);
-    WriteFile(path, original);
+    WriteWholeFile(path, original);
     SaveMerged(path, duplicate, rules);
     const bool merged = FileSize(path) < original.size() + StoredReportBytes(duplicate).size();
     const double append = MedianMicroseconds(path, original, [&] { Append(path, fresh); });
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
     ReportFileRules noLimit = rules;
     noLimit.sizeLimit = 0;
     const double added = MedianMicroseconds(path, original, [&] { SaveMerged(path, fresh, noLimit); });
-    std::remove(path.c_str());
+    DeleteFileW(ToWide(FromUtf8(path)).c_str());
     if (!merged) {
         std::printf("the duplicate was not cut out: the measurement would not be of merging\n");
         return 1;

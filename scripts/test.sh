@@ -102,8 +102,7 @@ tier_bench() {
         /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mshtml.dll
     bench "symbol store size and lookup speed" build/native/bin/symbol_store_benchmark \
         build/win32/debug/Brevant.exe build/win32/Brevant.exe build/win64/debug/Brevant.exe build/win64/Brevant.exe
-    mkdir -p build/bench-files
-    bench "bugreport.txt: saving a report against a plain append" build/native/bin/report_file_benchmark build/bench-files
+    bench "bugreport.txt: saving a report against a plain append" python3 bench/report_file_benchmark.py
     echo "$ran passed, 0 failed$([ "$not_run" -eq 0 ] || echo ", $not_run skipped")"
 }
 

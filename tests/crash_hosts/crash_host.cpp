@@ -243,7 +243,7 @@ struct EDBEditError : std::runtime_error {
 struct EMaskError : EDBEditError {};
 
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
-// Recursion in frames of the given size: 4 KB frames probe the stack page by page
+// Recursion in frames of the given size: frames of 4 KB and more probe the stack page by page
 // (___chkstk_ms); frames of a few dozen bytes, as ordinary recursion has, meet the guard page
 // with the stack pointer right at it.
 template <std::size_t FrameBytes>
@@ -679,6 +679,8 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     }
     if (scenario == "corrupted-heap") {
         // The bytes around a block overwritten, the block freed twice, then a fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
         unsigned char* blocks[8];
         for (auto*& block : blocks) block = static_cast<unsigned char*>(std::malloc(100));
         std::memset(blocks[2] - 32, 0xFE, 400);
@@ -692,6 +694,7 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         std::memset(blocks[0] - 4096, 0x41, 2 * 4096);
         Log("heap corrupted");
         *Nowhere() = 8;
+#pragma GCC diagnostic pop
     }
     if (scenario == "hang") HangUntilStopped();
     if (scenario == "freeze") FreezeForAWhile();
@@ -718,6 +721,8 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     if (scenario == "small-frames-overflow") Log(std::to_string(Recurse<16>(0)));
     if (scenario == "runtime-calls-overflow") Log(std::to_string(RecurseCallingTheRunTime(0)));
     if (scenario == "worker-small-frames-overflow") RunThread(OverflowingThread<16>);
+    if (scenario == "large-frames-overflow") Log(std::to_string(Recurse<65536>(0)));
+    if (scenario == "worker-large-frames-overflow") RunThread(OverflowingThread<65536>);
     if (scenario == "std-thread-overflow") {
         std::thread([] { OverflowingThread<16>(nullptr); }).join();
         Log("thread ended|std::thread");

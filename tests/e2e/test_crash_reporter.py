@@ -33,6 +33,7 @@ FATAL_SCENARIOS = [
     ("stack-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
     ("small-frames-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
     ("runtime-calls-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
+    ("large-frames-overflow", "EStackOverflow", re.escape("Stack overflow."), EXCEPT_PROC),
     ("abort", "Exception", re.escape("Runtime error: abort() was called."), RUNTIME_ERROR),
     ("assert", "Exception", r"Runtime error: assertion failed: scenario\.empty\(\) && \"the scenario must be empty\", "
                             r"file .*crash_host\.cpp, line \d+\.", RUNTIME_ERROR),
@@ -51,6 +52,7 @@ WORKER_SCENARIOS = [
     ("work-item", "EAccessViolation", ACCESS_VIOLATION),
     ("worker-stack-overflow", "EStackOverflow", re.escape("Stack overflow.")),
     ("worker-small-frames-overflow", "EStackOverflow", re.escape("Stack overflow.")),
+    ("worker-large-frames-overflow", "EStackOverflow", re.escape("Stack overflow.")),
     ("std-thread-overflow", "EStackOverflow", re.escape("Stack overflow.")),
     ("small-stack-overflow", "EStackOverflow", re.escape("Stack overflow.")),
     ("run-time-create-thread", "runtime_error", re.escape("run-time thread failed.")),
@@ -198,13 +200,15 @@ class CrashReporterTest(unittest.TestCase):
         self.assertFalse(run.has("end of main"))
 
     def test_stack_overflows_of_every_shape_show_the_recursing_function_under_its_callers(self):
-        # Scenario, the recursing function, its caller; 4 KB frames probe the stack first (___chkstk_ms
+        # Scenario, the recursing function, its caller; frames of 4 KB and more probe the stack first (___chkstk_ms
         # in the 64-bit build, __chkstk_ms in the 32-bit one).
         overflows = [("stack-overflow", "Recurse<4096u", "Run("),
                      ("runtime-calls-overflow", "RecurseCallingTheRunTime(int)", "Run("),
                      ("small-frames-overflow", "Recurse<16u", "Run("),
                      ("worker-stack-overflow", "Recurse<4096u", "RunThreadFrame("),
+                     ("large-frames-overflow", "Recurse<65536u", "Run("),
                      ("worker-small-frames-overflow", "Recurse<16u", "RunThreadFrame("),
+                     ("worker-large-frames-overflow", "Recurse<65536u", "RunThreadFrame("),
                      ("small-stack-overflow", "Recurse<16u", "RunThreadFrame(")]
         scenarios = [row[0] for row in self.fatal_scenarios + self.worker_scenarios]
         for scenario, recursing, caller in overflows:

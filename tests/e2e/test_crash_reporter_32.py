@@ -31,20 +31,21 @@ from wine_prefix import i386_is_emulated
 
 EMULATED = i386_is_emulated()
 
-# Under qemu the stack probe's fault in a 4 KB frame arrives as an illegal instruction, as in a
+# Under qemu the stack probe's fault in a frame of 4 KB or more arrives as an illegal instruction, as in a
 # plain i686 program (C000001D with 12 KB of the worker's stack left): the crash reporter hands
 # it on as the overflow it is, and its report names what the emulator raised.
 PROBE_FAULT = ("EExternalException", re.escape("External exception C000001D."))
 
 
 def worker_row(row):
-    return (row[0],) + PROBE_FAULT if EMULATED and row[0] == "worker-stack-overflow" else row
+    probing = row[0] in ("worker-stack-overflow", "worker-large-frames-overflow")
+    return (row[0],) + PROBE_FAULT if EMULATED and probing else row
 
 
 CPP_WORKER_SCENARIOS = [worker_row(row) for row in every_way.WORKER_SCENARIOS
                         if row[0] in ("worker-throw", "beginthreadex", "std-thread", "run-time-create-thread",
                                       "worker-stack-overflow", "worker-small-frames-overflow",
-                                      "small-stack-overflow")]
+                                      "worker-large-frames-overflow", "small-stack-overflow")]
 
 
 class CrashReporter32Test(every_way.CrashReporterTest):

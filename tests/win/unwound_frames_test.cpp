@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/win32/thread_block.h"
 #include "crashreport/stack/win32/unwound_frames.h"
 
 namespace brevant::crashreport {
 namespace {
 
 std::uintptr_t OwnStackBase() {
-    return reinterpret_cast<std::uintptr_t>(reinterpret_cast<const NT_TIB*>(NtCurrentTeb())->StackBase);
+    return reinterpret_cast<std::uintptr_t>(CurrentThreadBlock()->StackBase);
 }
 
 #ifdef _WIN64

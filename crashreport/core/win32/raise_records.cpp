@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/exception.h"
+#include "base/win32/thread_block.h"
 #include "crashreport/core/win32/exception_objects.h"
 #include "crashreport/stack/win32/walk_stack.h"
 
@@ -71,7 +72,7 @@ const ExceptStateSlots& Slots() {
 }
 
 void* ThreadSlotValue(DWORD slot) {
-    if (slot < TLS_MINIMUM_AVAILABLE) return reinterpret_cast<const TEB*>(NtCurrentTeb())->TlsSlots[slot];
+    if (slot < TLS_MINIMUM_AVAILABLE) return reinterpret_cast<const TEB*>(CurrentThreadBlock())->TlsSlots[slot];
     const DWORD lastError = GetLastError();
     void* value = TlsGetValue(slot);
     SetLastError(lastError);

@@ -1,5 +1,7 @@
 #include "crashreport/core/win32/waiting_threads.h"
 
+#include "base/win32/thread_block.h"
+
 namespace brevant::crashreport {
 
 namespace {
@@ -26,7 +28,7 @@ WaitingThread CurrentThreadAt(const CONTEXT& here) {
     thread.instructionPointer = here.Eip;
     thread.framePointer = here.Ebp;
 #endif
-    thread.stackTop = reinterpret_cast<std::uintptr_t>(reinterpret_cast<NT_TIB*>(NtCurrentTeb())->StackBase);
+    thread.stackTop = reinterpret_cast<std::uintptr_t>(CurrentThreadBlock()->StackBase);
     const int priority = GetThreadPriority(GetCurrentThread());
     thread.priority = priority == THREAD_PRIORITY_ERROR_RETURN ? 0 : priority;
     return thread;

@@ -75,7 +75,9 @@ bool WriteChanges(HANDLE file, const std::string& before, const std::string& aft
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(after.size() - from);
     if (size > 0 && (!WriteFile(file, after.data() + from, size, &written, nullptr) || written != size)) return false;
-    return SetEndOfFile(file) != FALSE;
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(after.size());
+    return after.size() >= before.size() || SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof(end)) != FALSE;
 }
 
 ReportFileRules RulesOf(ICrashModuleSettings& settings) {
@@ -103,14 +105,17 @@ bool SaveReportFile(const std::u16string& fileName, const std::u16string& report
         file = OpenExclusively(ReportFileFallbackPath(settings));
     if (file == INVALID_HANDLE_VALUE) return false;
 
-    bool saved = false;
-    if (const std::optional<std::string> stored = ReadAll(file)) {
-        std::u16string newReport = report;
-        const std::string kept = MergeStoredReports(*stored, newReport, RulesOf(settings));
-        saved = WriteChanges(file, *stored, kept + StoredReportBytes(newReport));
-    }
+    const bool saved = SaveIntoOpenReportFile(file, report, RulesOf(settings));
     CloseHandle(file);
     return saved;
+}
+
+bool SaveIntoOpenReportFile(HANDLE file, const std::u16string& report, const ReportFileRules& rules) {
+    const std::optional<std::string> stored = ReadAll(file);
+    if (!stored) return false;
+    std::u16string newReport = report;
+    const std::string kept = MergeStoredReports(*stored, newReport, rules);
+    return WriteChanges(file, *stored, kept + StoredReportBytes(newReport));
 }
 
 }  // namespace brevant::crashreport

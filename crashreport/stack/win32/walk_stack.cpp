@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "base/win32/loader_lock.h"
+#include "base/win32/thread_block.h"
 #include "crashreport/stack/win32/unwound_frames.h"
 #include "symbols/win32/code_address_lookup.h"
 
@@ -40,7 +41,7 @@ std::uintptr_t CurrentStackBase() {
     // The thread's own record knows its stack (and is kept right when fibres switch); a query
     // of the memory is the fall-back, as every throw asks this.
     const int here = 0;
-    const auto* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+    const auto* tib = CurrentThreadBlock();
     const auto at = reinterpret_cast<std::uintptr_t>(&here);
     const auto base = reinterpret_cast<std::uintptr_t>(tib->StackBase);
     if (at >= reinterpret_cast<std::uintptr_t>(tib->StackLimit) && at < base) return base;

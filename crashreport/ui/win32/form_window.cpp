@@ -52,8 +52,11 @@ HFONT MarlettFont() {
     return nullptr;
 }
 
+// The main buttons are the form's first items.
+constexpr int kLastMainButton = kCancelButton;
+
 bool IsMainButton(const NVItem& item) {
-    return item.Index() <= kCancelButton;
+    return item.Index() <= kLastMainButton;
 }
 
 class FormWindow final : public FormView {
@@ -162,7 +165,7 @@ bool FormWindow::Create() {
     for (std::size_t i = 0; i < layout.items.size(); ++i) {
         CreateItemWindow(form_.ItemAt(static_cast<int>(i) + kCancelButton + 1), layout.items[i]);
     }
-    for (int b = kContinueButton; b <= kCancelButton; ++b) {
+    for (int b = kContinueButton; b <= kLastMainButton; ++b) {
         NVItem& button = form_.ItemAt(b);
         const FormItemDescription& d = button.Description();
         DWORD style = WS_TABSTOP | BS_NOTIFY | (d.invisible ? 0 : WS_VISIBLE) | (d.noOwnerDraw ? 0 : BS_OWNERDRAW);
@@ -382,7 +385,7 @@ void FormWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
         case BN_SETFOCUS:
             if (IsMainButton(*item) && item->Description().noOwnerDraw) {
-                for (int b = kContinueButton; b <= kCancelButton; ++b) {
+                for (int b = kContinueButton; b <= kLastMainButton; ++b) {
                     const NVItem& button = form_.ItemAt(b);
                     if (!button.Description().noOwnerDraw) continue;
                     Gui().SendMessageW(static_cast<HWND>(button.Handle()), BM_SETSTYLE,
