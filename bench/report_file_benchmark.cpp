@@ -53,6 +53,8 @@ void Write(HANDLE file, const std::string& bytes) {
         std::abort();
 }
 
+// The file put back as a bugreport.txt written some time ago is: on the disk. (A cut right after
+// the write waits for the file system's journal to take the data, which would be measured too.)
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
     HANDLE file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
     Write(file, bytes);

@@ -75,9 +75,8 @@ bool WriteChanges(HANDLE file, const std::string& before, const std::string& aft
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(after.size() - from);
     if (size > 0 && (!WriteFile(file, after.data() + from, size, &written, nullptr) || written != size)) return false;
-    FILE_END_OF_FILE_INFO end;
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(after.size());
-    return after.size() >= before.size() || SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof(end)) != FALSE;
+    // Cutting a file costs the file system more than writing it: only a file that shrank is cut.
+    return after.size() >= before.size() || SetEndOfFile(file) != FALSE;
 }
 
 ReportFileRules RulesOf(ICrashModuleSettings& settings) {
