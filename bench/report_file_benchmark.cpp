@@ -82,18 +82,24 @@ std::size_t FileSize(const std::string& path) {
     return data.nFileSizeLow;
 }
 
-// The median of the rounds, in microseconds; the file is put back before each round.
+// The median over the rounds of the time per step, in microseconds, of `steps` steps in a row;
+// the file is put back before each round.
 template <typename Step>
-double MedianMicroseconds(const std::string& path, const std::string& original, Step step) {
+double MedianMicroseconds(const std::string& path, const std::string& original, int rounds, int steps, Step step) {
     std::vector<double> times;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         WriteWholeFile(path, original);
         const Clock::time_point start = Clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        for (int i = 0; i < steps; ++i) step(i);
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / steps);
     }
-    std::nth_element(times.begin(), times.begin() + kRounds / 2, times.end());
-    return times[kRounds / 2];
+    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
+    return times[rounds / 2];
+}
+
+template <typename Step>
+double MedianMicroseconds(const std::string& path, const std::string& original, Step step) {
+    return MedianMicroseconds(path, original, kRounds, 1, [&](int) { step(); });
 }
 
 }  // namespace
@@ -125,6 +131,14 @@ int main(int argc, char** argv) {
     ReportFileRules noLimit = rules;
     noLimit.sizeLimit = 0;
     const double added = MedianMicroseconds(path, original, [&] { SaveMerged(path, fresh, noLimit); });
+    // A run of new reports: the file is trimmed once it is over the limit, and then grows again.
+    constexpr int kRun = 50;
+    std::vector<std::u16string> run;
+    for (int i = 0; i < kRun; ++i) run.push_back(Report(1000 + i));
+    const double appendedRun =
+        MedianMicroseconds(path, original, kRounds / 10, kRun, [&](int i) { Append(path, run[i]); });
+    const double savedRun =
+        MedianMicroseconds(path, original, kRounds / 10, kRun, [&](int i) { SaveMerged(path, run[i], rules); });
     DeleteFileW(ToWide(FromUtf8(path)).c_str());
     if (!merged) {
         std::printf("the duplicate was not cut out: the measurement would not be of merging\n");
@@ -134,5 +148,8 @@ int main(int argc, char** argv) {
     std::printf("  a duplicate cut out and counted: %8.1f us  ratio %.2f (goal 3)\n", cutOut, cutOut / append);
     std::printf("  a new report, oldest trimmed:    %8.1f us  ratio %.2f (goal 3)\n", trimmed, trimmed / append);
     std::printf("  a new report added at the end:   %8.1f us  ratio %.2f\n", added, added / append);
+    std::printf("  %d new reports in a row, each saved (trimmed when over the limit): %.1f us each against %.1f us "
+                "appended; ratio %.2f (goal 3)\n",
+                kRun, savedRun, appendedRun, savedRun / appendedRun);
     return 0;
 }
