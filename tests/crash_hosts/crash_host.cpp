@@ -218,6 +218,30 @@ void OnNullCall(ICrashException* exc, bool&) {
     LogThreadStack(exc, "thread $");
 }
 
+// A window of the program's own whose window procedure faults on a message sent to it: the
+// fault passes through the system's message dispatching on its way out.
+constexpr UINT kFaultMessage = WM_APP + 7;
+LRESULT CALLBACK FaultingWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kFaultMessage) *Nowhere() = 9;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+DWORD WINAPI WindowProcedureThread(void*) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = FaultingWindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CrashHostFaultingWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                windowClass.hInstance, nullptr);
+    Log(std::string("window made=") + (window ? "1" : "0"));
+    SendMessageW(window, kFaultMessage, 0, 0);
+    Log("after the faulting message");
+    return 0;
+}
+void OnWindowProcedureFault(ICrashException* exc, bool&) {
+    LogThreadStack(exc, "thread $");
+}
+
 // The crashed thread's stack of a stack overflow, which must show the recursing function.
 void OnStackOverflow(ICrashException* exc, bool&) {
     LogThreadStack(exc, exc->GetCrashedThreadId() == mainThreadId ? "main thread (" : "thread $");
@@ -813,6 +837,11 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         RegisterExceptionHandler(OnNullCall, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         RunThread(CallingNullThread);
         UnregisterExceptionHandler(OnNullCall);
+    }
+    if (scenario == "window-procedure-fault") {
+        RegisterExceptionHandler(OnWindowProcedureFault, TSyncType::stDontSync, TExceptPhase::epMainPhase);
+        RunThread(WindowProcedureThread);
+        UnregisterExceptionHandler(OnWindowProcedureFault);
     }
     if (scenario == "faulting-plugin") {
         AddReportPlugin(u"host state", u"the host's state", FaultingPlugin, true);

@@ -67,7 +67,7 @@ class CrashReporterTest(unittest.TestCase):
     batch_scenarios = ("images", "ten-threads", "worker-eabort", "filtered", "throwing-handler", "hidden", "named-worker",
                        "sync-pumping", "sync-blocked", "calibration", "faulting-handler", "faulting-plugin",
                        "caught-on-handling-thread", "loader-lock", "pause-threads", "null-call",
-                       "own-filter")
+                       "own-filter", "window-procedure-fault")
     # Failures in the program's exit handlers and static destructors, each in a process of its
     # own: scenario, class, message.
     exit_scenarios = (("atexit-fault", "EAccessViolation", ACCESS_VIOLATION),
@@ -299,6 +299,18 @@ class CrashReporterTest(unittest.TestCase):
         # The crashed thread's stack crc tells this null call from others.
         self.assertEqual(len(crc), 3)
         self.assertNotEqual(crc[1], "00000000")
+
+    def test_a_fault_in_a_window_procedure_is_reported_under_the_message_that_was_sent(self):
+        if "window-procedure-fault" not in self.batch_scenarios:
+            self.skipTest("window-procedure-fault runs in the 64-bit variant only")
+        lines = self.scenario_lines(self.batch, "window-procedure-fault")
+        self.assertEqual([handled["class"] for handled in parse_log(lines)[0]], ["EAccessViolation"])
+        stack = [line[len("stack|"):] for line in lines if line.startswith("stack|")]
+        self.assertIn("FaultingWindowProcedure", stack[0] if stack else "", stack)
+        sender = [index for index, line in enumerate(stack) if "WindowProcedureThread" in line]
+        self.assertTrue(sender and any("SendMessageW" in line for line in stack[1:sender[0]]), stack)
+        self.assertNotIn("after the faulting message", lines)
+        self.assertIn("thread ended|exitCode=ffffffff", lines)
 
     def test_a_filter_the_program_sets_runs_first_and_the_fault_is_still_reported(self):
         lines = self.scenario_lines(self.batch, "own-filter")
