@@ -1,5 +1,5 @@
 // box_operator STEP...: the person in front of an exception box. Each step waits (up to two
-// minutes; ten for the box to come) for what it needs and does what a person does, with the mouse and the keyboard:
+// minutes) for what it needs and does what a person does, with the mouse and the keyboard:
 //   CAPTION          click the button with the caption in the box, once the box takes input;
 //   save-as=PATH     answer the save dialog: type the file's path over the offered name, Enter;
 //   screenshot=PATH  write a PNG picture of the box, once it takes input;
@@ -33,9 +33,6 @@
 namespace {
 
 constexpr int kPolls = 1200;  // of 100 ms: two minutes
-// The box itself may be long in coming: a 32-bit program under emulation, beside other tiers,
-// takes minutes to start. The caller's time limit ends the wait for a box that never comes.
-constexpr int kBoxPolls = 6000;  // ten minutes
 
 std::wstring TextOf(HWND window) {
     wchar_t text[256] = {};
@@ -52,7 +49,7 @@ std::wstring ClassOf(HWND window) {
 // The box once it is visible and takes input (a dialog in front of it disables it); null,
 // said in the output, when none comes.
 HWND WaitForBox() {
-    for (int i = 0; i < kBoxPolls; ++i) {
+    for (int i = 0; i < kPolls; ++i) {
         HWND box = FindWindowW(L"QuarrexWndClass", nullptr);
         if (box && IsWindowVisible(box) && IsWindowEnabled(box)) return box;
         Sleep(100);
