@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the test tiers: native unit tests, fuzzers, the oracles, the Win32 edge tests and the
-# end-to-end tests under wine64, the 32-bit batch (beside the others, in a WoW64 prefix of its
-# own), and the benchmarks. Installs what it needs and builds first.
+# end-to-end tests under wine64, the 32-bit batch in the same (WoW64) prefix, and the
+# benchmarks. Installs what it needs and builds first.
 #
 #   ./scripts/test.sh            every tier
 #   ./scripts/test.sh TIER...    only these tiers
@@ -125,7 +125,6 @@ skip_reason() {
 # Wine must leave nothing behind, also when a tier fails or the run is interrupted.
 . "$root/scripts/virtual_display.sh"
 cleanup() {
-    [ -z "$beside_pid" ] || kill "$beside_pid" 2>/dev/null || true
     for prefix in "$root"/build/wineprefix*; do
         [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     done
@@ -133,7 +132,6 @@ cleanup() {
     rm -rf "$work"
 }
 work=$(mktemp -d)
-beside_pid=""
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
@@ -141,6 +139,9 @@ trap 'exit 130' INT TERM
 start_virtual_display "$root/build/xvfb.log"
 
 COUNT_LINE='^[0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?$'
+summary=$work/summary
+: >"$summary"
+any_failed=no
 
 # The sums of every count line in a tier's output: "passed failed skipped".
 sum_counts() {
@@ -155,7 +156,7 @@ run_tier() {  # name
     reason=$(skip_reason "$name")
     if [ -n "$reason" ]; then
         echo "SKIPPED: $reason"
-        printf '%s\t%s\t%s\t%s\n' "$title" "SKIPPED: $reason" "-" "0 0 1" >"$work/$name.summary"
+        printf '%s\t%s\t%s\t%s\n' "$title" "SKIPPED: $reason" "-" "0 0 1" >>"$summary"
         return
     fi
     log=$work/$name.log
@@ -172,48 +173,12 @@ run_tier() {  # name
     if [ "$(grep -cE "$COUNT_LINE" "$log")" -ne 1 ] || [ "$(tail -n 1 "$log")" != "$total" ]; then
         echo "$total"
     fi
-    if [ "$failed" -eq 0 ]; then outcome=passed; else outcome=FAILED; fi
-    printf '%s\t%s\t%s\t%s\n' "$title" "$outcome" "${seconds}s" "$passed $failed $skipped" >"$work/$name.summary"
-}
-
-# The 32-bit batch runs beside the other tiers, on a display and in a Wine prefix of its own:
-# a Wine tier keeps one processor busy (the program and its server), and this one does so for a
-# quarter of an hour under emulation. Its output follows the others'; the benchmarks, which
-# measure time, wait for it.
-BESIDE=win32
-run_beside() {  # name
-    (
-        trap 'exit 130' INT TERM
-        trap stop_virtual_display EXIT
-        xvfb_pid=""
-        start_virtual_display "$root/build/xvfb-$1.log"
-        BREVANT_WINE_PREFIX=wineprefix-$1
-        export BREVANT_WINE_PREFIX
-        run_tier "$1"
-    ) >"$work/$1.beside" 2>&1 &
-    beside_pid=$!
-}
-join_beside() {
-    [ -n "$beside_pid" ] || return 0
-    wait "$beside_pid" || true
-    beside_pid=""
-    cat "$work/$BESIDE.beside"
+    if [ "$failed" -eq 0 ]; then outcome=passed; else outcome=FAILED; any_failed=yes; fi
+    printf '%s\t%s\t%s\t%s\n' "$title" "$outcome" "${seconds}s" "$passed $failed $skipped" >>"$summary"
 }
 
 run_started=$(date +%s)
-for t in $selected; do
-    if [ "$t" = "$BESIDE" ]; then run_beside "$t"; fi
-done
-for t in $selected; do
-    if [ "$t" = "$BESIDE" ]; then continue; fi
-    if [ "$t" = bench ]; then join_beside; fi
-    run_tier "$t"
-done
-join_beside
-
-summary=$work/summary
-for t in $selected; do cat "$work/$t.summary" 2>/dev/null || printf '%s\t%s\t%s\t%s\n' "$(describe "$t")" \
-    "FAILED: ended without a result" "-" "0 1 0"; done >"$summary"
+for t in $selected; do run_tier "$t"; done
 
 echo
 echo "=== summary"
@@ -227,9 +192,8 @@ done <"$summary"
 minutes() { echo "$(($1 / 60)) min $(($1 % 60)) s"; }
 now=$(date +%s)
 echo "  set-up and build: $(minutes "$build_seconds")"
-echo "  all tiers: $(minutes $((now - run_started)))$(case " $selected " in *" $BESIDE "*) echo " (the 32-bit batch beside the others)" ;; esac)"
+echo "  all tiers: $(minutes $((now - run_started)))"
 echo "  the whole command: $(minutes $((now - command_started)))"
 awk -F '\t' '{ split($4, c, " "); p += c[1]; f += c[2]; s += c[3] } END {
     printf "%d passed, %d failed%s\n", p, f, (s ? sprintf(", %d skipped", s) : "") }' "$summary"
-! cut -f2 "$summary" | grep -q '^FAILED'
-
+[ "$any_failed" = no ]

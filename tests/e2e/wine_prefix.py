@@ -43,9 +43,8 @@ class WinePrefix:
     """One 64-bit prefix, created on first use and kept for later runs. When 32-bit Wine is
     installed it is a WoW64 prefix, in which 32-bit programs run as on 64-bit Windows."""
 
-    def __init__(self, name=None):
-        # A tier that runs beside another one names a prefix of its own.
-        self.path = BUILD / (name or os.environ.get("BREVANT_WINE_PREFIX", "wineprefix64"))
+    def __init__(self, name="wineprefix64"):
+        self.path = BUILD / name
         self.loader = WINE64
         self.env = dict(os.environ)
         self.env.update(
