@@ -7,6 +7,7 @@
 #include "base/utf16_text.h"
 #include "base/win32/wide_text.h"
 #include "crashreport/delivery/win32/report_file_saving.h"
+#include "launcher/win32/win32_platform.h"
 #include "scratch_folder.h"
 
 namespace brevant::crashreport {
@@ -21,16 +22,6 @@ std::u16string Report(int number) {
     return report;
 }
 
-std::string ReadBack(const std::u16string& path) {
-    HANDLE file = CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    std::string bytes(1 << 20, '\0');
-    DWORD read = 0;
-    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    bytes.resize(read);
-    return bytes;
-}
-
 // Saves as the crash reporter does after opening the file; returns what the file holds then.
 std::string SaveInto(ScratchFolder& folder, const std::string& stored, const std::u16string& report,
                      const ReportFileRules& rules) {
@@ -40,7 +31,7 @@ std::string SaveInto(ScratchFolder& folder, const std::string& stored, const std
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(SaveIntoOpenReportFile(file, report, rules));
     CloseHandle(file);
-    return ReadBack(path);
+    return Win32FileSystem().ReadWholeFile(path);
 }
 
 std::string StoredReports(int count) {
