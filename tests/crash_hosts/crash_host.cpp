@@ -28,6 +28,7 @@
 #include "crashreport/core/win32/thread_hooks.h"
 #include "crashreport/core/win32/thread_registry.h"
 #include "crashreport/crash_reporter.h"
+#include "crashreport/report/crash_attachments.h"
 
 using namespace brevant::crashreport;
 
@@ -523,11 +524,11 @@ void WatchForProgressBox() {
         for (int i = 0; i < 6000; ++i) {
             HWND box = FindWindowW(L"prgrAlertWndClass", nullptr);
             if (box && IsWindowVisible(box) && std::find(seen.begin(), seen.end(), box) == seen.end()) {
-                seen.push_back(box);
                 wchar_t title[128] = {};
-                GetWindowTextW(box, title, 128);
                 RECT r;
-                GetWindowRect(box, &r);
+                // A box that closed between the look and the reads is not one to note.
+                if (!GetWindowTextW(box, title, 128) || !GetWindowRect(box, &r)) continue;
+                seen.push_back(box);
                 char line[256];
                 std::snprintf(line, sizeof line, "progress box|title=%ls|right=%ld|bottom=%ld", title, r.right,
                               r.bottom);
@@ -536,6 +537,21 @@ void WatchForProgressBox() {
             Sleep(10);
         }
     }).detach();
+}
+
+// A large zipped attachment keeps the send progress box up while it is packed, as a log file
+// of a few megabytes would. The handler adds it to the exception's own list.
+void AttachLargeFile(ICrashException* exc, bool&) {
+    const std::string file = logPath + ".large";
+    if (FILE* out = std::fopen(file.c_str(), "wb")) {
+        std::uint32_t state = 12345;
+        std::vector<std::uint8_t> bytes(8 << 20);
+        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    exc->Settings()->GetAdditionalAttachments()->Add(std::u16string(file.begin(), file.end()), u"large.log",
+                                                     u"large.zip", u"Large");
 }
 
 void PrintFromHandler(ICrashException* exc, bool&) {
@@ -881,6 +897,8 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
         RegisterExceptionHandler(SendFromHandler, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         WatchForProgressBox();
     }
+    if (scenario == "large-attachment")
+        RegisterExceptionHandler(AttachLargeFile, TSyncType::stDontSync, TExceptPhase::epMainPhase);
     if (scenario == "save-button") MainSettings()->SetSaveBtnVisible(true);
     if (scenario.rfind("show-setting=", 0) == 0)
         MainSettings()->SetGeneralShowSetting(std::stoi(scenario.substr(scenario.find('=') + 1)));

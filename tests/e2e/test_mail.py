@@ -84,7 +84,7 @@ class MailTest(unittest.TestCase):
             "mapi": (["mail-automatically", "main-av"], {}),
             "zipped": (["mail-automatically", "mail-zipped", "main-av"], {}),
             "app-only": (["mail-automatically", "app-screenshot", "main-av"], {}),
-            "cancelled": (["mail-from-handler", "main-av"], {"BREVANT_MAIL_ANSWER": "abort"}),
+            "cancelled": (["large-attachment", "mail-from-handler", "main-av"], {"BREVANT_MAIL_ANSWER": "abort"}),
             "mailto": (["mail-from-handler", "main-av"], {"BREVANT_MAIL_ANSWER": "fail"}),
             "no-client": (["mail-automatically", "main-av"], {"WINEDLLOVERRIDES": cls.prefix.env["WINEDLLOVERRIDES"]
                                                              + ";mapi32=d"}),
@@ -210,6 +210,8 @@ class MailTest(unittest.TestCase):
         self.assertGreaterEqual(len(boxes), 1, run.lines)
         message = read_message(self.folder("cancelled") / "mail")
         self.assertEqual(message["flags"], "9", "the user's own send shows the compose window")
+        self.assertEqual([a.split("|")[1] for a in message["attachment"]],
+                         ["bugreport.txt", "screenshot.png", "large.zip"], "the handler's attachment goes with them")
         self.assertFalse((self.folder("cancelled") / "mailto.log").exists(), "no mailto after a cancel")
         self.assertTrue((self.folder("cancelled") / "bugreport.txt").exists())
 
