@@ -93,10 +93,63 @@ if [ -n "$missing" ]; then
 fi
 
 # The kernel here may not run 32-bit ELF programs itself; let qemu user emulation do it.
+# bookworm's qemu (7.2) spends over a minute of processor time starting each 32-bit Wine
+# program; qemu 8 and later start one in about a second. Where the system's own is older, the
+# one of bookworm-backports is fetched once and kept apart in /usr/local/libexec/brevant: no
+# package is replaced and the system's package sources stay as they are.
+SYSTEM_QEMU=/usr/bin/qemu-i386-static
+OWN_QEMU=/usr/local/libexec/brevant/qemu-i386
+
+qemu_major() { "$1" --version 2>/dev/null | sed -n '1s/.*version \([0-9]*\).*/\1/p'; }
+is_fast_qemu() { [ -x "$1" ] && [ "$(qemu_major "$1")" -ge 8 ] 2>/dev/null; }
+
+fetch_backported_qemu() {
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ "$codename" = bookworm ] || return 1
+    work=$(mktemp -d)
+    echo "deb http://deb.debian.org/debian bookworm-backports main" > "$work/backports.list"
+    only_backports="-o Dir::Etc::sourcelist=$work/backports.list -o Dir::Etc::sourceparts=- -o APT::Get::List-Cleanup=0"
+    # shellcheck disable=SC2086
+    if apt-get update -q $only_backports >"$log" 2>&1 &&
+        (cd "$work" && apt-get download -q $only_backports qemu-user/bookworm-backports) >"$log" 2>&1 &&
+        dpkg-deb -x "$work"/qemu-user_*.deb "$work/root" &&
+        is_fast_qemu "$work/root/usr/bin/qemu-i386"; then
+        install -D -m 755 "$work/root/usr/bin/qemu-i386" "$OWN_QEMU"
+    fi
+    rm -rf "$work"
+    is_fast_qemu "$OWN_QEMU"
+}
+
+choose_emulator() {
+    if is_fast_qemu "$SYSTEM_QEMU"; then
+        echo "$SYSTEM_QEMU"
+    elif is_fast_qemu "$OWN_QEMU"; then
+        echo "$OWN_QEMU"
+    else
+        echo "install-dependencies: fetching qemu 8 or later for 32-bit programs (bookworm-backports)" >&2
+        if fetch_backported_qemu; then
+            echo "$OWN_QEMU"
+        else
+            echo "install-dependencies: no newer qemu here; 32-bit programs run under $SYSTEM_QEMU, slowly" >&2
+            echo "$SYSTEM_QEMU"
+        fi
+    fi
+}
+
+register_emulator() {  # interpreter
+    entry=/proc/sys/fs/binfmt_misc/qemu-i386
+    if [ -e "$entry" ]; then
+        grep -qx "interpreter $1" "$entry" && return 0
+        echo -1 > "$entry" 2>/dev/null || return 0
+    fi
+    [ -w /proc/sys/fs/binfmt_misc/register ] || return 0
+    printf '%s' ":qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$1:F" \
+        > /proc/sys/fs/binfmt_misc/register 2>/dev/null || true
+}
+
 if ! mountpoint -q /proc/sys/fs/binfmt_misc; then
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null || true
 fi
-if [ -w /proc/sys/fs/binfmt_misc/register ] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-        > /proc/sys/fs/binfmt_misc/register 2>/dev/null || true
+if installed wine32:i386; then
+    register_emulator "$(choose_emulator)"
 fi
