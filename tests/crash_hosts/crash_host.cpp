@@ -141,9 +141,11 @@ void OnPostProcessing(ICrashException* exc, bool&) {
 }
 // After post-processing when the report completes later; instead of it when the report was
 // complete before. The handling ends with whichever comes first.
+std::atomic<int> completeReports{0};
 void OnCompleteReport(ICrashException* exc, bool&) {
     Log("phase=" + std::to_string(static_cast<int>(exc->GetPhase())));
     handling.End(exc);
+    ++completeReports;
 }
 HANDLE reportSaved = nullptr;  // set after the last action of an automatic save
 void OnAction(TExceptAction action, ICrashException*, bool&) {
@@ -824,11 +826,14 @@ __attribute__((noinline)) void Run(const std::string& scenario) {
     }
     if (scenario == "caught-on-handling-thread") {
         lateReportHandled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const int reportsBefore = completeReports;
         RegisterExceptionHandler(CatchOnHandlingThread, TSyncType::stDontSync, TExceptPhase::epMainPhase);
         RunThread(ThrowingThread);
         bool late = WaitForSingleObject(lateReportHandled, 60000) == WAIT_OBJECT_0;
-        for (int waited = 0; late && !handling.Idle(); waited += 10) {
-            late = waited < 60000;  // until its post-processing ends too
+        // Until both reports are complete: the late one completes after its post-processing,
+        // and its last phase must not fall into the next scenario.
+        for (int waited = 0; late && (!handling.Idle() || completeReports < reportsBefore + 2); waited += 10) {
+            late = waited < 60000;
             Sleep(10);
         }
         UnregisterExceptionHandler(CatchOnHandlingThread);

@@ -15,7 +15,7 @@ import sys
 import time
 from pathlib import Path
 
-from wine_prefix import BUILD, WinePrefix, i386_is_emulated
+from wine_prefix import BUILD, WinePrefix, i386_emulator_is_old, i386_is_emulated
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "harness"))
 from tier_counts import count_line  # noqa: E402
@@ -23,22 +23,24 @@ from tier_counts import count_line  # noqa: E402
 # No test takes more than a few minutes, even under emulation.
 STALL_LIMIT = 600
 
-# What cannot run where qemu emulates the 32-bit processor: a thread waiting in the system
-# never takes a stop there, a walk of another thread's stack while it waits ends the host
-# with "qemu: uncaught target signal 11", and the recording mail client's MAPI call never
-# returns. Left out and counted as skipped.
+# What cannot run where qemu emulates the 32-bit processor: a walk of a thread from the
+# registers it noted before its wait finds no frames of the host, and the recording mail
+# client's MAPI call never returns. Left out and counted as skipped.
 NOT_UNDER_EMULATION = (
-    "StackWalkTest.WalksAThreadBlockedInAWait",
     "StackWalkTest.WalksAThreadFromTheRegistersItNotedBeforeItsWaitAndForgetsThemAfterwards",
     "MapiDelivery.TheMailClientGetsRecipientsTextsAndAttachments",
     "MapiDelivery.WithoutSilenceOrAddressTheComposeWindowIsAskedForAndCancellingCounts",
 )
+# Under qemu before 8 a thread waiting in the system never takes a stop either.
+NOT_UNDER_OLD_EMULATION = NOT_UNDER_EMULATION + ("StackWalkTest.WalksAThreadBlockedInAWait",)
 
 OUTCOME = re.compile(r"^\[ +(RUN|OK|FAILED|SKIPPED) +\] ([\w/.]+)(?:,| \(| *$)")
 
 
 def left_out(bits):
-    return NOT_UNDER_EMULATION if bits == 32 and i386_is_emulated() else ()
+    if bits != 32 or not i386_is_emulated():
+        return ()
+    return NOT_UNDER_OLD_EMULATION if i386_emulator_is_old() else NOT_UNDER_EMULATION
 
 
 class Outcomes:
@@ -91,12 +93,13 @@ def run_win_tests(prefix, bits):
     """Runs the tests in a prefix that is already set up; (passed, failed, skipped)."""
     program = str(BUILD / f"win{bits}" / "tests" / "win_tests.exe")
     log_path = BUILD / f"win_tests{bits}.log"
-    if left_out(bits):
-        print("left out under qemu user emulation: " + ", ".join(left_out(bits)))
+    leaving_out = left_out(bits)
+    if leaving_out:
+        print("left out under qemu user emulation: " + ", ".join(leaving_out))
     outcomes = Outcomes()
     retried = set()
     problems = 0
-    test_filter = "-" + ":".join(left_out(bits))
+    test_filter = "-" + ":".join(leaving_out)
     while True:
         output, exit_code = run_until_stall(prefix, program, test_filter, log_path)
         print(output, end="", flush=True)
@@ -120,7 +123,7 @@ def run_win_tests(prefix, bits):
             print(f"win_tests.exe ended with exit code {exit_code}")
             problems += 1
         # Whatever has not run yet runs in a new start; the end when nothing is left.
-        done = sorted(set(left_out(bits)) | set(outcomes.result))
+        done = sorted(set(leaving_out) | set(outcomes.result))
         if broken is None and not test_filter.startswith("-"):
             test_filter = "-" + ":".join(done)  # back from a test's second run
             continue
@@ -130,7 +133,7 @@ def run_win_tests(prefix, bits):
     (BUILD / f"win_tests{bits}-outcomes.log").write_text(
         "".join(f"{state}\t{name}\n" for name, state in sorted(outcomes.result.items())))
     passed, failed, skipped = outcomes.counts()
-    return passed, failed + problems, skipped + len(left_out(bits))
+    return passed, failed + problems, skipped + len(leaving_out)
 
 
 def main(bits):

@@ -75,6 +75,14 @@ class CrashReporterTest(unittest.TestCase):
                       ("atexit-throw", "runtime_error", re.escape("failed at exit.")))
     # Runs whose own process start is what they test; a narrower variant may leave them out.
     separate_runs = ("main-eabort", "restart", "c-hosts", "freeze", "box", "corrupted-heap")
+    # Where the processor is emulated, what it raises in place of a hardware fault, by the class
+    # a real processor's fault is reported as: (class, message pattern, exception code).
+    raised_instead = {}
+
+    def fault(self, cls="EAccessViolation", code="c0000005"):
+        """The class and exception code a hardware fault of this class is reported with here."""
+        instead = self.raised_instead.get(cls)
+        return (instead[0], instead[2]) if instead else (cls, code)
 
     @classmethod
     def setUpClass(cls):
@@ -269,7 +277,7 @@ class CrashReporterTest(unittest.TestCase):
 
     def test_a_handler_that_faults_gives_up_that_handling_and_the_next_exception_is_handled(self):
         exceptions = self.scenario_exceptions(self.batch, "faulting-handler")
-        self.assertEqual([handled["class"] for handled in exceptions], ["logic_error", "EAccessViolation"])
+        self.assertEqual([handled["class"] for handled in exceptions], ["logic_error", self.fault()[0]])
         self.assertIn(exceptions[1].phases, AFTER_MAIN_PHASE)
         self.assertEqual(exceptions[1].actions, [CONTINUE] + SAVED)
 
@@ -304,7 +312,7 @@ class CrashReporterTest(unittest.TestCase):
         if "window-procedure-fault" not in self.batch_scenarios:
             self.skipTest("window-procedure-fault runs in the 64-bit variant only")
         lines = self.scenario_lines(self.batch, "window-procedure-fault")
-        self.assertEqual([handled["class"] for handled in parse_log(lines)[0]], ["EAccessViolation"])
+        self.assertEqual([handled["class"] for handled in parse_log(lines)[0]], [self.fault()[0]])
         stack = [line[len("stack|"):] for line in lines if line.startswith("stack|")]
         self.assertIn("FaultingWindowProcedure", stack[0] if stack else "", stack)
         sender = [index for index, line in enumerate(stack) if "WindowProcedureThread" in line]
@@ -314,10 +322,11 @@ class CrashReporterTest(unittest.TestCase):
 
     def test_a_filter_the_program_sets_runs_first_and_the_fault_is_still_reported(self):
         lines = self.scenario_lines(self.batch, "own-filter")
-        self.assertIn("program filter|code=c0000005", lines)
+        cls, code = self.fault()
+        self.assertIn("program filter|code=" + code, lines)
         exceptions = parse_log(lines)[0]
-        self.assertEqual([handled["class"] for handled in exceptions], ["EAccessViolation"])
-        self.assertLess(lines.index("program filter|code=c0000005"), lines.index(next(
+        self.assertEqual([handled["class"] for handled in exceptions], [cls])
+        self.assertLess(lines.index("program filter|code=" + code), lines.index(next(
             line for line in lines if line.startswith("exception|"))))
         self.assertIn("thread ended|exitCode=ffffffff", lines)
         self.assertIn("own filter given back=1", lines)
@@ -469,7 +478,7 @@ class CrashReporterTest(unittest.TestCase):
         self.assertTrue(["call stack"] in tabs or ["call stacks"] in tabs, tabs)
         self.assertIn(["cpu regs"], tabs)
         rows = [line.split("|")[1:] for line in seen if line.startswith("row|")]
-        self.assertIn(["exception class", "EAccessViolation"], rows)
+        self.assertIn(["exception class", self.fault()[0]], rows)
         self.assertIn(["exception number", "1"], rows)
 
     def test_the_save_button_asks_for_contact_and_details_then_where_and_writes_the_complete_report(self):
@@ -481,7 +490,7 @@ class CrashReporterTest(unittest.TestCase):
         # After the dialog the box takes input again: close ends the program.
         self.assertEqual(saved.exit_code, 1, saved.lines[-5:])
         report = self.saved_report().read_bytes().decode("utf-8-sig", errors="replace")
-        self.assertIn("EAccessViolation", report)
+        self.assertIn(self.fault()[0], report)
         self.assertRegex(report, r"callstack crc +: \$[0-9a-f]{8}, \$[0-9a-f]{8}, \$[0-9a-f]{8}")
         self.assertNotIn("will be calculated soon", report)
         self.assertRegex(report, r"contact name +: Ann Lee")

@@ -28,10 +28,26 @@ def can_run_32bit_programs():
         return False
 
 
+I386_REGISTRATION = Path("/proc/sys/fs/binfmt_misc/qemu-i386")
+
+
 def i386_is_emulated():
     """Whether 32-bit x86 programs go through qemu user emulation here."""
-    registration = Path("/proc/sys/fs/binfmt_misc/qemu-i386")
-    return registration.is_file() and registration.read_text().startswith("enabled")
+    return I386_REGISTRATION.is_file() and I386_REGISTRATION.read_text().startswith("enabled")
+
+
+def i386_emulator_is_old():
+    """Whether that emulation is qemu before 8, which cannot stop a thread waiting in the system
+    (scripts/install-dependencies.sh sets up a newer one where it can)."""
+    if not i386_is_emulated():
+        return False
+    interpreter = next((line.split(" ", 1)[1] for line in I386_REGISTRATION.read_text().splitlines()
+                        if line.startswith("interpreter ")), "")
+    try:
+        first = subprocess.run([interpreter, "--version"], capture_output=True, text=True, timeout=30).stdout
+        return int(first.split("version ", 1)[1].split(".", 1)[0]) < 8
+    except (OSError, subprocess.TimeoutExpired, IndexError, ValueError):
+        return True
 
 
 def windows_path(path):
