@@ -523,9 +523,11 @@ void SendFromHandler(ICrashException* exc, bool&) {
 void WatchForProgressBox() {
     std::thread([] {
         std::vector<HWND> seen;
-        for (int i = 0; i < 6000; ++i) {
-            HWND box = FindWindowW(L"prgrAlertWndClass", nullptr);
-            if (box && IsWindowVisible(box) && std::find(seen.begin(), seen.end(), box) == seen.end()) {
+        for (;;) {  // until the program ends
+            // Every window of the class: one that stays hidden must not hide the others.
+            HWND box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"prgrAlertWndClass", nullptr))) {
+                if (!IsWindowVisible(box) || std::find(seen.begin(), seen.end(), box) != seen.end()) continue;
                 wchar_t title[128] = {};
                 RECT r;
                 // A box that closed between the look and the reads is not one to note.
