@@ -517,9 +517,8 @@ void SendFromHandler(ICrashException* exc, bool&) {
     exc->SendBugReport(nullptr);
 }
 
-// Notes the send progress box once it shows, with its title and where it stands.
-// Logs each progress window once, as it first stands visible: the please-wait box while the
-// report is completed, then the send progress box.
+// Logs each progress window once, as it first stands visible, with its title and where it
+// stands: the please-wait box while the report is completed, then the send progress box.
 void WatchForProgressBox() {
     std::thread([] {
         std::vector<HWND> seen;

@@ -79,10 +79,10 @@ class CrashReporterTest(unittest.TestCase):
     # a real processor's fault is reported as: (class, message pattern, exception code).
     raised_instead = {}
 
-    def fault(self, cls="EAccessViolation", code="c0000005"):
-        """The class and exception code a hardware fault of this class is reported with here."""
-        instead = self.raised_instead.get(cls)
-        return (instead[0], instead[2]) if instead else (cls, code)
+    def fault(self):
+        """The class and exception code a null store is reported with here."""
+        instead = self.raised_instead.get("EAccessViolation")
+        return (instead[0], instead[2]) if instead else ("EAccessViolation", "c0000005")
 
     @classmethod
     def setUpClass(cls):

@@ -26,11 +26,10 @@ EMULATED = i386_is_emulated()
 OLD_EMULATOR = i386_emulator_is_old()
 
 ILLEGAL_INSTRUCTION = ("EExternalException", re.escape("External exception C000001D."), "c000001d")
-RAISED_UNDER_EMULATION = {
+RAISED = {
     "EAccessViolation": ILLEGAL_INSTRUCTION,
     "EDivByZero": ("EInvalidOp", re.escape("Invalid floating point operation."), "c0000090"),
-}
-RAISED = RAISED_UNDER_EMULATION if EMULATED else {}
+} if EMULATED else {}
 # Overflows through frames of 4 KB or more fault in the stack probe, which the emulator raises as
 # an illegal instruction too; smaller frames overflow as on a processor.
 PROBED_OVERFLOWS = ("stack-overflow", "runtime-calls-overflow", "large-frames-overflow", "worker-stack-overflow",
